@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -50,7 +51,8 @@ class SpawnSetup {
 
   posix_spawn_file_actions_t* Actions() { return &actions_; }
 
-  pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingFolder, int& error) {
+  pid_t Spawn(const std::vector<std::string>& argv, const std::string& workingFolder, int& error,
+              const std::vector<std::string>& added = {}) {
     if (argv.empty() || argv[0].empty()) {
       error = ENOENT;
       return -1;
@@ -61,11 +63,30 @@ class SpawnSetup {
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     pid_t pid = -1;
-    error = ::posix_spawn(&pid, argv[0].c_str(), &actions_, &attr_, args.data(), environ);
+    std::vector<char*> environment = Environment(added);
+    error = ::posix_spawn(&pid, argv[0].c_str(), &actions_, &attr_, args.data(),
+                          added.empty() ? environ : environment.data());
     return error == 0 ? pid : -1;
   }
 
  private:
+  // The caller's environment with `added` ("NAME=value") in place of an
+  // entry of the same name.
+  static std::vector<char*> Environment(const std::vector<std::string>& added) {
+    std::vector<char*> result;
+    if (added.empty()) return result;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+      const bool replaced = std::any_of(added.begin(), added.end(), [entry](const std::string& a) {
+        const std::size_t name = a.find('=');
+        return std::strncmp(*entry, a.c_str(), name + 1) == 0;
+      });
+      if (!replaced) result.push_back(*entry);
+    }
+    for (const std::string& a : added) result.push_back(const_cast<char*>(a.c_str()));
+    result.push_back(nullptr);
+    return result;
+  }
+
   posix_spawn_file_actions_t actions_;
   posix_spawnattr_t attr_;
 };
@@ -137,9 +158,11 @@ int WaitForProcess(pid_t pid) {
   }
 }
 
-bool StartDetached(const std::vector<std::string>& argv, const std::string& workingFolder) {
+bool StartDetached(const std::vector<std::string>& argv, const std::string& workingFolder,
+                   const std::vector<std::string>& addedEnvironment) {
   int error = 0;
-  const pid_t pid = SpawnProcess(argv, workingFolder, error);
+  SpawnSetup setup;
+  const pid_t pid = setup.Spawn(argv, workingFolder, error, addedEnvironment);
   if (pid < 0) return false;
   std::thread([pid] {
     int status = 0;

@@ -23,8 +23,10 @@ pid_t SpawnProcess(const std::vector<std::string>& argv, const std::string& work
 int WaitForProcess(pid_t pid);
 
 // Starts a program and lets it run on its own; its exit is collected in the
-// background so it leaves no zombie. False when it could not be started.
-bool StartDetached(const std::vector<std::string>& argv, const std::string& workingFolder);
+// background so it leaves no zombie. `addedEnvironment` ("NAME=value") goes
+// into its environment over the caller's. False when it could not be started.
+bool StartDetached(const std::vector<std::string>& argv, const std::string& workingFolder,
+                   const std::vector<std::string>& addedEnvironment = {});
 
 struct TCapturedRun {
   bool started = false;

@@ -15,6 +15,16 @@ TServerLog::TServerLog(SettingsSource settings)
 
 TServerLog::~TServerLog() {
   if (registered_) SetTraceSink({});
+  // At the end nothing waits for a row any more, but a line the file could
+  // not take when it came is written now.
+  std::deque<Pending> pending;
+  {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    pending.swap(pending_);
+  }
+  for (const Pending& line : pending) {
+    if (!line.notice && !line.written) WriteFile(line.time, line.text);
+  }
   WriteHeld();
   TLogLineBatch::Forget(heldLines_);
 }
@@ -35,10 +45,14 @@ void TServerLog::AddLogLine(bool /*isError*/, const std::string& text) {
   // of a call is named as the clerk and the point of sale read it, not in
   // the local-server layer's words.
   const std::string clean = CleanLogText(InLinkFailureWords(LoggedLine(TLogSink::ServerTrace, text)));
-  if (std::this_thread::get_id() != mainThread_) {
+  if (!OnMainThread()) {
+    // Taken into the file and queued for the rows under the file's lock, so
+    // the rows and the file keep one order.
+    std::lock_guard<std::recursive_mutex> fileLock(fileLock_);
+    const bool written = WriteFileNow(now, clean);
     {
       std::lock_guard<std::mutex> lock(pendingLock_);
-      pending_.push_back({now, clean});
+      pending_.push_back({now, clean, false, written});
     }
     if (wake_) wake_();
     return;
@@ -58,7 +72,13 @@ void TServerLog::DrainPending() {
       line = std::move(pending_.front());
       pending_.pop_front();
     }
-    Show(line.time, line.text);
+    if (line.notice) {
+      ShowNotice(line.time, line.text);
+    } else if (line.written) {
+      ShowRow(line.time, line.text);
+    } else {
+      Show(line.time, line.text);
+    }
   }
 }
 
@@ -67,14 +87,23 @@ void TServerLog::AdoptThisThread() {
 }
 
 void TServerLog::Show(const std::string& timeText, const std::string& text) {
+  ShowRow(timeText, text);
+  WriteFile(timeText, text);
+}
+
+void TServerLog::ShowRow(const std::string& timeText, const std::string& text) {
   if (shown_) shown_(timeText, text, false);
   const std::size_t row = ring_.Add(timeText, text);
   Changed(row, ring_.Shifted());
-  WriteFile(timeText, text);
 }
 
 void TServerLog::WriteFile(const std::string& timeText, const std::string& text) {
   const TLogFileSettings settings = settings_ ? settings_() : TLogFileSettings{};
+  {
+    std::lock_guard<std::recursive_mutex> lock(fileLock_);
+    fileKnown_ = true;
+    fileNow_ = settings;
+  }
   if (!settings.toFile) return;
   if (settings.fileName.empty()) {
     if (!warnedEmptyName_) {
@@ -85,8 +114,9 @@ void TServerLog::WriteFile(const std::string& timeText, const std::string& text)
   }
   warnedEmptyName_ = false;
   std::string line = LogFileLine(timeText, text) + "\r\n";
+  std::lock_guard<std::recursive_mutex> lock(fileLock_);
   // What is held goes first, so the order holds.
-  if (settings.fileName != heldFile_) WriteHeld();
+  if (settings.fileName != heldFile_) WriteHeldLocked();
   heldFile_ = settings.fileName;
   held_ += line;
   // Show runs on the main thread only, whose batches these are.
@@ -94,10 +124,26 @@ void TServerLog::WriteFile(const std::string& timeText, const std::string& text)
     TLogLineBatch::Held(heldLines_);
     return;
   }
-  WriteHeld();
+  WriteHeldLocked();
+}
+
+bool TServerLog::WriteFileNow(const std::string& timeText, const std::string& text) {
+  if (!fileKnown_ || (fileNow_.toFile && fileNow_.fileName.empty())) return false;
+  if (!fileNow_.toFile) return true;
+  // The main thread's batch goes first: its lines came before this one.
+  if (fileNow_.fileName != heldFile_) WriteHeldLocked();
+  heldFile_ = fileNow_.fileName;
+  held_ += LogFileLine(timeText, text) + "\r\n";
+  WriteHeldLocked();
+  return true;
 }
 
 void TServerLog::WriteHeld() {
+  std::lock_guard<std::recursive_mutex> lock(fileLock_);
+  WriteHeldLocked();
+}
+
+void TServerLog::WriteHeldLocked() {
   if (held_.empty()) return;
   const std::string& fileName = heldFile_;
   switch (file_.AppendLines(fileName, std::exchange(held_, {}))) {
@@ -119,6 +165,15 @@ void TServerLog::WriteHeld() {
 void TServerLog::Notice(const std::string& text) {
   const std::string timeText = LogTimeTextNow();
   const std::string line = LoggedLine(TLogSink::ServerTrace, text);
+  if (!OnMainThread()) {
+    std::lock_guard<std::mutex> lock(pendingLock_);
+    pending_.push_back({timeText, line, true, false});
+    return;
+  }
+  ShowNotice(timeText, line);
+}
+
+void TServerLog::ShowNotice(const std::string& timeText, const std::string& line) {
   if (shown_) shown_(timeText, line, true);
   const std::size_t row = ring_.AddNotice(timeText, line);
   Changed(row, false);

@@ -1,9 +1,12 @@
 #pragma once
 // Where every trace line of the server ends: the rows of the monitor window's
-// log view and, when the settings ask for it, the server log file. Lines from
-// other threads (the listener, report queries) are queued with their time and
-// shown and written by the main thread in the order they came, so no other
-// thread ever touches the window.
+// log view and, when the settings ask for it, the server log file. The file
+// takes each line from the thread that logs it, under one lock, so a line of
+// another thread (the listener, a report query, a link check, the window)
+// is in the file at once, never behind a call the main thread is in; the
+// main thread's held batch goes in first, so the file keeps the order the
+// lines came in. The rows are the main thread's alone: another thread's line
+// waits, with its time, to be shown there in the order it came.
 #include <atomic>
 #include <cstddef>
 #include <deque>
@@ -64,7 +67,8 @@ class TServerLog {
   // masked and cut to its bound (logged_text.h). The error flag changes
   // nothing. Any thread.
   void AddLogLine(bool isError, const std::string& text);
-  // Shows and writes the lines queued by other threads. Main thread.
+  // Shows the lines queued by other threads (and writes those the file could
+  // not take yet). Main thread.
   void DrainPending();
 
   void ClearDisplay();
@@ -79,6 +83,8 @@ class TServerLog {
   struct Pending {
     std::string time;  // LogTimeText
     std::string text;
+    bool notice = false;   // a notice about the log file, for the rows only
+    bool written = false;  // in the file already
   };
   // The file's lines held for a batch of the main thread (log_batch.h).
   struct THeldLines final : TLogLineBatch::TWriter {
@@ -88,10 +94,18 @@ class TServerLog {
   };
 
   void Show(const std::string& timeText, const std::string& text);
+  void ShowRow(const std::string& timeText, const std::string& text);
+  void ShowNotice(const std::string& timeText, const std::string& line);
   void WriteFile(const std::string& timeText, const std::string& text);
+  // Another thread's line straight into the file, once the main thread has
+  // told where the file is; false when it has not (or no file is kept but
+  // one with no name: the main thread warns of that).
+  bool WriteFileNow(const std::string& timeText, const std::string& text);
   // Writes the lines held (the one line, without a batch) to the file they
-  // were written for.
+  // were written for. With fileLock_ held.
   void WriteHeld();
+  void WriteHeldLocked();
+  bool OnMainThread() const { return std::this_thread::get_id() == mainThread_; }
   void Notice(const std::string& text);
   void Changed(std::size_t row, bool all);
 
@@ -104,10 +118,16 @@ class TServerLog {
   std::mutex pendingLock_;
   std::deque<Pending> pending_;
   TLogRing ring_;
+  // The file, what the main thread holds for it and where the settings last
+  // said it is: the main thread alone reads the settings (Setup reloads them
+  // on it), and tells the other threads here.
+  std::recursive_mutex fileLock_;
   TLogFileAppender file_;
   THeldLines heldLines_{*this};
   std::string held_;      // whole lines, for the file
   std::string heldFile_;  // named so by the settings
+  bool fileKnown_ = false;
+  TLogFileSettings fileNow_;
   std::atomic<bool> loggingOn_{false};
   bool registered_ = false;
   // An empty file name is warned about once; the file stays off until a

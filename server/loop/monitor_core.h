@@ -70,9 +70,8 @@ class TMonitorView {
   // Closes the hidden main form, which ends the program once the running
   // event handler has returned; every dialog and box of the window closes.
   virtual void CloseMainForm() = 0;
-  // A step of the window's own that needs the work standing still (the
-  // conversion): run on the window's thread, after which it posts what
-  // follows. By default at once.
+  // Tells the window that the work's hold for its own step (the conversion)
+  // is taken: `step` runs on the window's thread. By default at once.
   virtual void RunHeld(std::function<void()> step) { step(); }
   // Each wait step of a link call of the loop or the review, on the work
   // thread: nothing of the window's runs there, so nothing by default (a test
@@ -197,10 +196,15 @@ class TMonitorCore {
   // (and no row written under the old key) while the values are re-encrypted.
   void StopForKeyChange();
   // "Convert Transaction Files to v6": the request loop and the hold-line
-  // timer stop for the conversion (`convert`, the history converter's run by
+  // timer stop for the conversion (`convert`, the history converter's form by
   // default, on the window's thread) and run again afterwards when they were
-  // running. Taken once what is in hand is answered. Any thread.
+  // running. The hold is taken once what is in hand is answered; the form
+  // opens at once and its run waits for ConversionWaitReason to be empty.
+  // The window's thread.
   void ConvertTransactionFilesCommand(std::function<void()> convert = RunServerConversion);
+  // Why the conversion's run may not start yet (its hold not yet taken, or
+  // the work not standing still); empty when it may. Any thread.
+  std::string ConversionWaitReason() const;
   // Why a key change may not start now (a tick or a hold-line review runs,
   // or the window's asks wait to be taken); empty when it may. Any thread.
   std::string KeyChangeBusyReason() const;
@@ -460,7 +464,7 @@ class TMonitorCore {
   void ReloadAfterSetup();
   void SaveProcessors(int credit, int gift);
   void PurgeNow(int dayCount, const std::string& priorTo);
-  void HoldForConversion(std::function<void()> convert);
+  void HoldForConversion();
   void ChangeProcessor();
   void CheckForUpdate();
   void PurgeCardNumbers();
@@ -527,6 +531,14 @@ class TMonitorCore {
   bool runningPosted_ = false;
   // The server ran when the key dialog or the conversion held it.
   bool keyChangeWasRunning_ = false;
+  // What the conversion's hold stopped, to run again at its end (the work
+  // thread), and whether the hold is taken (told to the window's thread).
+  struct TConversionResume {
+    bool processing = false;
+    bool holdLine = false;
+  };
+  TConversionResume conversionResume_;
+  std::atomic<bool> conversionHeld_{false};
   // When the timed jobs last ran, all of them and those that run within a
   // pass: wake-ups that come faster than the timer (each tick restarts it)
   // do not keep them waiting.

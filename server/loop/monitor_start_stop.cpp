@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/base/qv_constants.h"
@@ -23,8 +24,10 @@
 #include "server/loop/listener_port_file.h"
 #include "server/loop/listener_settings.h"
 #include "server/loop/monitor_guarded.h"
+#include "server/loop/restart_reason.h"
 #include "server/loop/stale_request_files.h"
 #include "server/loop/stop_ways.h"
+#include "server/loop/work_still.h"
 #include "server/setup/folder_settings_copies.h"
 
 namespace quorlen {
@@ -186,7 +189,7 @@ void TMonitorCore::RestartServer(TStopRoute way) {
   // server from ending.
   if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
     Trace("ERROR: Unable to start the restart program " + program + ": " + refusal);
-  } else if (!StartDetached(argv, {})) {
+  } else if (!StartDetached(argv, {}, {RestartedAfterEntry(way)})) {
     Trace("ERROR: Unable to start the restart program " + program);
   }
   NoteStopAsked(way);
@@ -194,25 +197,35 @@ void TMonitorCore::RestartServer(TStopRoute way) {
 }
 
 void TMonitorCore::ConvertTransactionFilesCommand(std::function<void()> convert) {
-  Post(TThreadMessage::ConversionHold, [this, convert = std::move(convert)] { HoldForConversion(convert); });
+  // The form opens at once, beside the request in hand; its run waits for
+  // the hold to be taken and the work to stand still (ConversionWaitReason),
+  // and the work runs again as it did once the form has closed.
+  conversionHeld_ = false;
+  Post(TThreadMessage::ConversionHold, [this] { HoldForConversion(); });
+  Guarded("ConvertTranFiles", convert);
+  Post(TThreadMessage::ConversionDone, [this] {
+    const TConversionResume resume = std::exchange(conversionResume_, {});
+    if (closing_ || shutdownPending_ || StopAsked()) return;
+    if (resume.holdLine) view_.SetHoldLineTimerEnabled(true);
+    if (resume.processing) StartAgainAfter(TThreadMessage::ConversionDone);
+  });
 }
 
-void TMonitorCore::HoldForConversion(std::function<void()> convert) {
+void TMonitorCore::HoldForConversion() {
   // Nothing in hand now; the request loop and the reviews stand still while
   // the window's thread converts (a request taken meanwhile would wait for
   // the converter's write lock), and run again afterwards as they did.
-  const bool processing = view_.TimerEnabled() && !stopped_;
-  const bool holdLine = view_.HoldLineTimerEnabled();
-  if (processing) StopCommand();
+  // Taken at the line, inside a pass whose timer is off: the server runs
+  // when it is not stopped, timer or not.
+  conversionResume_ = {!stopped_, view_.HoldLineTimerEnabled()};
+  if (conversionResume_.processing) StopCommand();
   view_.SetHoldLineTimerEnabled(false);
-  view_.RunHeld([this, convert = std::move(convert), processing, holdLine] {
-    Guarded("ConvertTranFiles", convert);
-    Post(TThreadMessage::ConversionDone, [this, processing, holdLine] {
-      if (closing_ || shutdownPending_ || StopAsked()) return;
-      if (holdLine) view_.SetHoldLineTimerEnabled(true);
-      if (processing) StartAgainAfter(TThreadMessage::ConversionDone);
-    });
-  });
+  view_.RunHeld([this] { conversionHeld_ = true; });
+}
+
+std::string TMonitorCore::ConversionWaitReason() const {
+  if (conversionHeld_ && WorkStandsStill()) return {};
+  return "Waiting for the server to answer the request in hand; the conversion starts once it has stopped.";
 }
 
 std::string TMonitorCore::KeyChangeBusyReason() const {

@@ -35,6 +35,7 @@
 #include "server/intake/set_aside_folder.h"
 #include "server/log/server_log_file.h"
 #include "server/loop/monitor_guarded.h"
+#include "server/loop/restart_reason.h"
 #include "server/loop/restart_window.h"
 #include "server/loop/server_command_line.h"
 #include "server/loop/stale_request_files.h"
@@ -151,6 +152,7 @@ void TMonitorCore::OpenLogAndSettings() {
   serverSetup_ = std::make_unique<TMonitorSetup>();
   concordSettings_ = std::make_unique<TConcordINI>();
   if (!serverSetup_->LogFileName.empty()) RotateLogFile(serverSetup_->LogFileName);
+  if (const std::string why = RestartedAfterLine(); !why.empty()) Trace(why);
   if (serverSetup_->Training) {
     view_.SetCaption("Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
     Trace("Training Mode Enabled");

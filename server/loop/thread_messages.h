@@ -125,7 +125,8 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "the tray's question of the work, asked without holding: its answer comes back as ExitAnswer"},
     {TThreadMessage::CloseQuestion, "CloseQuestion", TMessageWay::ToWindow, "nothing: the question is closed unanswered"},
     {TThreadMessage::Held, "Held", TMessageWay::ToWindow,
-     "the window's own step that waited for the work to stand still (the conversion)"},
+     "the conversion's hold is taken: the conversion's form, open since the command, may start its run once the "
+     "work stands still"},
     {TThreadMessage::EndingForm, "EndingForm", TMessageWay::ToWindow,
      "the form of an ending switch (/P's setup, /C's conversion): shown like any dialog of the window, which a stop "
      "or the display's end closes; the program ends when it closes. The start-up has ended meanwhile"},
@@ -135,7 +136,8 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "nothing: the stop is taken; every dialog and box closes and the program ends"},
     {TThreadMessage::FormCreate, "FormCreate", TMessageWay::ToWork, "the command line: the start-up runs"},
     {TThreadMessage::TraceLine, "TraceLine", TMessageWay::ToWork,
-     "nothing: lines of other threads wait in the log to be shown and written"},
+     "nothing: lines of other threads, in the log file already (each thread writes its own line there, under the "
+     "log's one file lock), wait in the log to be shown as rows"},
     {TThreadMessage::Start, "Start", TMessageWay::ToWork, "nothing: the start command",
      TAskTaken::BetweenRequests, TAskAtStop::Moot, "The window's Start"},
     {TThreadMessage::Stop, "Stop", TMessageWay::ToWork, "nothing: the stop command",
@@ -176,10 +178,10 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      "nothing: the key changed; the server restarts",
      TAskTaken::AtTheLine, TAskAtStop::Moot, "The restart after the key change"},
     {TThreadMessage::ConversionHold, "ConversionHold", TMessageWay::ToWork,
-     "nothing: the server stops for the conversion and says Held",
+     "nothing: the server stops for the conversion, whose form is open already, and says Held",
      TAskTaken::AtTheLine, TAskAtStop::Moot, "The conversion"},
     {TThreadMessage::ConversionDone, "ConversionDone", TMessageWay::ToWork,
-     "nothing: the conversion ended; the server runs again as it did",
+     "nothing: the conversion's form closed; the server runs again as it did",
      TAskTaken::BetweenRequests, TAskAtStop::Moot, "The conversion's end"},
     {TThreadMessage::Release, "Release", TMessageWay::ToWork,
      "nothing: the program ends; the work's objects are released on their thread",

@@ -50,6 +50,7 @@
 #include "server/shell/forms/routed_prompt.h"
 #include "server/shell/headless_notices.h"
 #include "server/log/moved_file_print.h"
+#include "server/loop/restart_reason.h"
 #include "server/loop/server_command_line.h"
 #include "server/shell/server_usage.h"
 #include "platform/guarded_main.h"
@@ -73,11 +74,13 @@ constexpr const char* kProgram = "QorlnSrv";
 // The conversion as the server runs it (the menu's command, "/C"): a run that
 // found nothing to convert says so, where a run's own window would not show.
 // The text to say; empty when there is none.
-std::string ConvertFromTheServer() {
+std::string ConvertFromTheServer(std::function<std::string()> waitFor) {
   TConversionSummary summary;
   // The lists always hold each kind's fixed file, there or not: a run that
   // met no error and imported nothing found nothing to convert.
-  if (ConvertTranFiles(&summary) != TConversionOutcome::Converted || summary.filesImported > 0) return {};
+  if (ConvertTranFiles(&summary, std::move(waitFor)) != TConversionOutcome::Converted || summary.filesImported > 0) {
+    return {};
+  }
   const std::string nothing = "No transaction files to convert were found: nothing was converted.";
   TransactLog(false, 0, nothing);
   return nothing;
@@ -158,6 +161,8 @@ constexpr int kDescriptorRoom = 1024;
 
 int Main(int argc, char** argv) {
   ReserveDescriptorRoom(kDescriptorRoom);
+  // Before any thread: the environment is changed here alone.
+  TakeRestartReason();
   const std::vector<std::string> arguments(argv, argv + argc);
   const TProgramArguments line = SortCommandLine(std::vector<std::string>(arguments.begin() + 1, arguments.end()),
                                             EitherSwitch(ServerSwitchLength, QtSwitchLength));
@@ -209,16 +214,16 @@ int Main(int argc, char** argv) {
   // every dialog does; the start-up, on the work thread, does not wait for
   // them, so a stop or the display's end finds both threads free.
   SetServerSetupHook(EndingForm(monitor, ShowServerSetup));
-  // "/C" as an ending form; the menu's conversion, on the window's thread with
-  // the work held for it, at once.
+  // "/C" as an ending form; the menu's conversion at once, on the window's
+  // thread, its run once the work is held for it.
   SetServerConversionHook([monitor] {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
-      monitor->ShowEndingForm([] { SayConverted(ConvertFromTheServer()); });
+      monitor->ShowEndingForm([] { SayConverted(ConvertFromTheServer({})); });
       return;
     }
-    // The menu's command, the work held for it: the box holds nothing, it
-    // opens once the hold is let go.
-    const std::string said = ConvertFromTheServer();
+    // The menu's command: the form opens at once, its run waits for the
+    // work's hold; the box holds nothing, it opens once the hold is let go.
+    const std::string said = ConvertFromTheServer([monitor] { return monitor->Core().ConversionWaitReason(); });
     QTimer::singleShot(0, monitor, [said] { SayConverted(said); });
   });
   // The key dialog has no monitor of its own: after a change it ends this

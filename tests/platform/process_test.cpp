@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
@@ -105,6 +106,27 @@ TEST_F(TempRootTest, StartedProgramGetsOnlyTheStandardDescriptorsAndItsWorkingFo
 
   EXPECT_EQ(SpawnProcess({"/no/such/program"}, {}, error), -1);
   EXPECT_EQ(error, ENOENT);
+}
+
+// An entry added for a detached program goes over the caller's own of the
+// same name; the rest of the caller's environment is the program's, and the
+// caller's own is left as it was.
+TEST_F(TempRootTest, ADetachedProgramGetsTheEntriesAddedOverTheCallersEnvironment) {
+  ::setenv("QUORLEN_TEST_ADDED", "the caller's", 1);
+  ::setenv("QUORLEN_TEST_KEPT", "kept", 1);
+  const std::string out = root_.File("env.txt");
+  const std::string done = root_.File("env.done");
+  ASSERT_TRUE(StartDetached({"/bin/sh", "-c",
+                             "printf '%s|%s|%s' \"$QUORLEN_TEST_ADDED\" \"$QUORLEN_TEST_KEPT\" \"$QUORLEN_TEST_NEW\" > "
+                             "\"$0\"; : > \"$1\"",
+                             out, done},
+                            {}, {"QUORLEN_TEST_ADDED=added", "QUORLEN_TEST_NEW=new=value"}));
+  for (int i = 0; i < 1000 && ::access(done.c_str(), F_OK) != 0; ++i) ::usleep(10000);
+  EXPECT_EQ(root_.Read("env.txt"), "added|kept|new=value");
+  EXPECT_STREQ(std::getenv("QUORLEN_TEST_ADDED"), "the caller's");
+  EXPECT_EQ(std::getenv("QUORLEN_TEST_NEW"), nullptr);
+  ::unsetenv("QUORLEN_TEST_ADDED");
+  ::unsetenv("QUORLEN_TEST_KEPT");
 }
 
 TEST(ProcessTest, OwnExecutableIsTheRunningTestProgram) {

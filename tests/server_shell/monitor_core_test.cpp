@@ -379,6 +379,7 @@ TEST_F(MonitorCoreTest, TheConversionCommandHoldsRequestsAndTheHoldLineTimerUnti
   Core().ConvertTransactionFilesCommand([&] {
     EXPECT_FALSE(view_.timer);
     EXPECT_FALSE(view_.holdLine);
+    EXPECT_EQ(Core().ConversionWaitReason(), "");
     // A request dropped now waits: neither the wake-up nor the timer takes it.
     root_.Write("Quorlen/Transactions/Merchant1/during.req", "C1");
     Core().WakeUp();
@@ -949,7 +950,11 @@ TEST_F(MonitorCoreIPTest, EveryWayInIsKeptOutWhileACallIsInHand) {
        }},
       {TWayIn::HoldLineReview, [&] { reviewed = Core().RunHoldLineReview([] {}); }},
       {TWayIn::Shutdown, [&] { Core().RequestShutdown(); }},
-      {TWayIn::Posted, [&] { Core().ConvertTransactionFilesCommand([&] { converted = true; }); }},
+      // The form opens at once; its run only once the hold is taken.
+      {TWayIn::Posted,
+       [&] {
+         Core().ConvertTransactionFilesCommand([&] { converted = Core().ConversionWaitReason().empty(); });
+       }},
       {TWayIn::KeyChange, [&] { EXPECT_FALSE(Core().KeyChangeBusyReason().empty()); }},
   };
   log_.during = [&] {

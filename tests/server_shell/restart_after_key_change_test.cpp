@@ -4,12 +4,14 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "common/system/system_helpers.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
+#include "server/loop/restart_reason.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {
@@ -66,6 +68,52 @@ TEST_F(RestartAfterKeyChangeTest, TheRestartedServerRunsInTrainingModeAgainOnceT
 
   WriteRequest(kMerchant + "SALE1.req", "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123\r\n");
   EXPECT_EQ(Answer(kMerchant + "SALE1.ans"), "\"YTRNING\"\r\n");
+}
+
+// The restart program passes on the entry the ending server handed it: the
+// server it starts says why it started, and says nothing of a value it does
+// not know.
+TEST_F(RestartAfterKeyChangeTest, TheRestartedServerSaysWhichRestartStartedIt) {
+  const std::string said = "Quorlen Server started again: ";
+  struct Case {
+    const char* value;
+    std::string line;  // "" none
+  } cases[] = {
+      {"the restart after a card-data key change",
+       said + "the restart after a card-data key change ended the server that ran before"},
+      {"SIGTERM\r\nQuorlen Server started again: forged", ""},
+  };
+  int started = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    if (!IsServerRunning()) {
+      StartServer();
+      ++started;
+      ASSERT_TRUE(Eventually([&] { return CountInLog("Quorlen Server Started") == started; }));
+    }
+    const std::string restartProgram = BuildDir() + "/server/shell/RivuvirUR";
+    ::setenv(kRestartedAfterVariable, c.value, 1);
+    const pid_t restart = Start({restartProgram}, root_.File("restart.out"));
+    ::unsetenv(kRestartedAfterVariable);
+    ASSERT_GT(restart, 0);
+    const int before = CountInLog(said);
+    EXPECT_EQ(WaitExit(Start({Program(), "/SHUTDOWN"}, root_.File("shutdown.out"))), 0);
+    if (server_ > 0) {
+      EXPECT_EQ(WaitExit(server_), 0);
+      server_ = -1;
+    }
+    EXPECT_EQ(WaitExit(restart), 0);
+    ++started;
+    ASSERT_TRUE(Eventually([&] { return CountInLog("Quorlen Server Started") == started; })) << Log();
+    const std::string log = Log();
+    if (c.line.empty()) {
+      EXPECT_EQ(CountInLog(said), before) << log;
+    } else {
+      EXPECT_EQ(CountInLog(c.line), 1) << log;
+      // Said before the restarted server starts to take requests.
+      EXPECT_LT(log.rfind(c.line), log.rfind("Quorlen Server Started")) << log;
+    }
+  }
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -483,6 +485,96 @@ TEST_F(ServerLogTest, LinesOfOtherThreadsWaitForTheMainThreadInTheirOrder) {
   EXPECT_EQ(log_.Ring().Rows()[2].text, "main thread");
   const std::string file = root_.Read("Quorlen/QorlnSrv.log");
   EXPECT_LT(file.find("listener 2"), file.find("main thread"));
+}
+
+// A line of another thread meets the main thread's in every order: in the
+// file at once and once, after what the main thread held before it, whether
+// the main thread is inside a batch (a call), has not logged yet, or ends
+// before it takes the line for its rows (a stop).
+TEST_F(ServerLogTest, ALineOfAnotherThreadIsInTheFileAtOnceAfterWhatCameBeforeIt) {
+  FixClock(2026, 12, 13, 14, 15, 16);
+  const auto line = [](const std::string& text) { return "12/13 14:15:16:  " + text + "\r\n"; };
+  const auto other = [](const char* text) { std::thread([text] { TransactLog(false, 0, text); }).join(); };
+  struct Case {
+    const char* name;
+    std::function<void(TServerLog& log)> run;
+    std::string file;       // the file once the run is done, the log still there
+    std::string fileAtEnd;  // the file once the log is gone (a stop)
+  };
+  const Case cases[] = {
+      {"inside the main thread's batch",
+       [&](TServerLog& log) {
+         log.AddLogLine(false, "before");
+         TLogLineBatch batch;
+         log.AddLogLine(false, "held");
+         other("other");
+         EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), line("before") + line("held") + line("other"));
+         log.AddLogLine(false, "after");
+       },
+       line("before") + line("held") + line("other") + line("after"),
+       line("before") + line("held") + line("other") + line("after")},
+      {"before the main thread's line",
+       [&](TServerLog& log) {
+         log.AddLogLine(false, "before");
+         other("other");
+         log.AddLogLine(false, "after");
+       },
+       line("before") + line("other") + line("after"),
+       line("before") + line("other") + line("after")},
+      {"before the main thread said where the file is",
+       [&](TServerLog&) { other("other"); },
+       "",
+       line("other")},
+      {"and the main thread ends before it shows the line",
+       [&](TServerLog& log) {
+         log.AddLogLine(false, "before");
+         other("other");
+       },
+       line("before") + line("other"),
+       line("before") + line("other")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(root_.File("Quorlen/QorlnSrv.log").c_str());
+    {
+      auto log = std::make_unique<TServerLog>([this] { return settings_; });
+      log->SetLoggingOn(true);
+      log->RegisterAsTraceSink();
+      c.run(*log);
+      EXPECT_EQ(FileExists(root_.File("Quorlen/QorlnSrv.log")) ? root_.Read("Quorlen/QorlnSrv.log") : "", c.file);
+    }
+    EXPECT_EQ(root_.Read("Quorlen/QorlnSrv.log"), c.fileAtEnd);
+  }
+}
+
+// Two writers at once: every line once in the file, each thread's in its own
+// order, and the rows the same once the main thread has shown them.
+TEST_F(ServerLogTest, LinesOfTwoThreadsAtOnceReachTheFileOnceEachInTheirOrder) {
+  log_.RegisterAsTraceSink();
+  log_.AddLogLine(false, "start");
+  constexpr int kLines = 200;
+  std::thread other([] {
+    for (int i = 0; i < kLines; ++i) TransactLog(false, 0, "other " + std::to_string(i));
+  });
+  for (int i = 0; i < kLines; ++i) {
+    TLogLineBatch batch;
+    log_.AddLogLine(false, "main " + std::to_string(i));
+  }
+  other.join();
+  log_.DrainPending();
+  const std::string file = root_.Read("Quorlen/QorlnSrv.log");
+  for (const char* who : {"main ", "other "}) {
+    std::size_t at = 0;
+    for (int i = 0; i < kLines; ++i) {
+      const std::string text = "  " + std::string(who) + std::to_string(i) + "\r\n";
+      const std::size_t found = file.find(text);
+      ASSERT_NE(found, std::string::npos) << text;
+      EXPECT_EQ(file.find(text, found + 1), std::string::npos) << text;
+      EXPECT_GE(found, at) << text;
+      at = found;
+    }
+  }
+  EXPECT_EQ(log_.Ring().Rows().size(), static_cast<std::size_t>(2 * kLines + 1));
 }
 
 }  // namespace

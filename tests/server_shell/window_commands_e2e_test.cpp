@@ -150,8 +150,17 @@ const std::vector<TCommand>& Commands() {
        "Server shutdown",
        true,
        true},
-      // Nothing to convert here: the box that says so stands once the call in hand is answered.
-      {"ConversionFromTheMenu", false, {"u", "Down", "Return"}, "", {}, "Quorlen Server", "", false},
+      // The form opens at once; its run waits for the call in hand, and the
+      // server for the run. Nothing to convert here: the box that says so
+      // stands once the run has ended.
+      {"ConversionFromTheMenu",
+       false,
+       {"u", "Down", "Return"},
+       "Transaction File Conversion",
+       {},
+       "Quorlen Server",
+       "No transaction files to convert were found: nothing was converted.",
+       false},
       {"OfflineConsent",
        false,
        {"e"},
@@ -462,6 +471,16 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
       ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
                              testing::Stretched(60s)))
           << what << ": not started again\n" << Log();
+      // The new server says which restart started it, as the old one named the stop.
+      const std::string log = Log();
+      const std::string stop = "Stop asked (";
+      const std::size_t asked = log.find(stop + "the restart after ");
+      ASSERT_NE(asked, std::string::npos) << what << log;
+      const std::string way = log.substr(asked + stop.size(), log.find(')', asked) - asked - stop.size());
+      const std::size_t why = log.find("Quorlen Server started again: " + way + " ended the server that ran before");
+      EXPECT_NE(why, std::string::npos) << what << log;
+      EXPECT_LT(asked, why) << what << log;
+      EXPECT_LT(why, Nth(log, "Quorlen Server Started", 2)) << what << log;
       for (const pid_t restarted : testing::ProgramsOfThisRoot("QorlnSrv")) ::kill(restarted, SIGTERM);
       ASSERT_TRUE(Eventually([&] { return testing::ProgramsOfThisRoot("QorlnSrv").empty(); }, testing::Stretched(60s)))
           << what << ": the restarted server did not end\n" << Log();
@@ -578,6 +597,60 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   EXPECT_TRUE(FileExists(root_.File(kMerchant + "S1000.ans")));
 }
 
+
+// A line of the window's own thread (Help, not installed here) while the work
+// is inside a call is in the log file at once, the call still held, not once
+// the work is free; the same line given again just before a SIGTERM is in the
+// file when the server has ended.
+class OtherThreadsLinesTest : public WindowCommandsFixture {
+ protected:
+  OtherThreadsLinesTest() { hostSlow_ = 12; }
+};
+
+TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) {
+  const std::string line = "QUORLEN Help.HLP is not in this installation";
+  // Help (the menu's first item) chosen once its menu shows; the box it opens (not the menu) once it stands.
+  const auto help = [&] {
+    const std::vector<TWindow> before = Shown();
+    X({kXdotool, "windowactivate", "--sync", monitor_});
+    X({kXdotool, "key", "alt+h"});
+    std::string menu;
+    ASSERT_TRUE(Eventually([&] { return !(menu = NewWindowOrMenu(before)).empty(); }, testing::Stretched(20s)));
+    // Clicked: a key given as the menu maps may reach it before it takes keys.
+    X({kXdotool, "mousemove", "--window", menu, "30", "10", "click", "1"});
+    std::string box;
+    ASSERT_TRUE(Eventually([&] { return (box = NewWindow(before, "Quorlen Server")) != menu && !box.empty(); },
+                           testing::Stretched(20s)))
+        << X({kXwininfo, "-root", "-tree"});
+  };
+  SellAndWriteDuringTheFirstCall();
+  if (HasFatalFailure()) return;
+  const std::vector<TWindow> before = Shown();
+  help();
+  if (HasFatalFailure()) return;
+  const bool givenDuringTheCall = HostHolds(1);
+  // The file has it while the host still holds the call (12 s), or the call
+  // ended first.
+  bool inTheFile = false;
+  ASSERT_TRUE(Eventually([&] { return (inTheFile = Log().find(line) != std::string::npos) || !HostHolds(1); },
+                         testing::Stretched(20s)));
+  if (givenDuringTheCall) EXPECT_TRUE(inTheFile) << "the window's line waited for the call\n" << Log();
+  Picture("help-during-the-call");
+  // Its box closed, Help again and the stop at once.
+  ASSERT_FALSE(Give(before, {"Quorlen Server", {"key", "Return"}}).empty()) << X({kXwininfo, "-root", "-tree"});
+  ASSERT_TRUE(Eventually([&] { return NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
+  // The box stands once the line is given: the stop comes after the line,
+  // not after the file has it.
+  help();
+  if (HasFatalFailure()) return;
+  Picture("help-before-the-stop");
+  TerminateAndExpectEndAfterTheCallInHand("Help, then a SIGTERM");
+  const std::string log = Log();
+  ASSERT_NE(Nth(log, line, 2), std::string::npos) << log;
+  EXPECT_EQ(Nth(log, line, 3), std::string::npos) << log;
+  EXPECT_LT(Nth(log, line, 2), log.find("Server shutdown")) << log;
+  ExpectEveryRequestAnsweredOnceInOrder("Help, then a SIGTERM", static_cast<std::size_t>(kWaitingSales));
+}
 
 // A request file of several sales, each a call of 5 s at the host, and an ask
 // of the window's that stops or holds the work given during its first line:

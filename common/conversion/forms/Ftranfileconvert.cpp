@@ -13,6 +13,7 @@
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/qt_text.h"
+#include "common/forms/still_work_wait.h"
 
 namespace quorlen {
 
@@ -54,6 +55,9 @@ TfrmTranFileConvert::TfrmTranFileConvert(QWidget* parent)
   auto* group = new QGroupBox(kCaption);
   outer->addWidget(group);
   auto* layout = new QVBoxLayout(group);
+  lblWait_ = AddLabel(layout, "");
+  lblWait_->setWordWrap(true);
+  lblWait_->hide();
   AddLabel(layout,
            "The transaction files are being converted for version 6.0.  All files will be backed up before being "
            "converted.")
@@ -142,7 +146,17 @@ void TfrmTranFileConvert::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (started_) return;
   started_ = true;
-  QTimer::singleShot(0, this, [this] { ConvertAllFiles(); });
+  QTimer::singleShot(0, this, [this] {
+    // The form stands at once; its run waits while the server answers the
+    // request in hand (a stop meanwhile closes it unrun).
+    const TStillWorkWait wait{waitFor_, {}, [this](const std::string& why) {
+                                lblWait_->setText(ToQString(why));
+                                lblWait_->setVisible(!why.empty());
+                                adjustSize();
+                                if (!why.empty()) Say(why);
+                              }};
+    RunWhenWorkStill(*this, wait, [this] { ConvertAllFiles(); });
+  });
 }
 
 void TfrmTranFileConvert::ConvertAllFiles() {
@@ -168,8 +182,9 @@ void TfrmTranFileConvert::reject() {
   QDialog::reject();
 }
 
-TConversionOutcome ConvertTranFiles(TConversionSummary* summary) {
+TConversionOutcome ConvertTranFiles(TConversionSummary* summary, std::function<std::string()> waitFor) {
   TfrmTranFileConvert form;
+  form.SetWaitFor(std::move(waitFor));
   form.Convert().FillFileLists();
   bool succeeded = true;
   if (form.Convert().FileCount() > 0) succeeded = form.RunModal();

@@ -5,7 +5,10 @@
 // the run is the same and its progress also goes to standard error.
 #include <QDialog>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "common/conversion/conversion_progress.h"
 #include "common/conversion/tran_file_convert.h"
@@ -26,6 +29,11 @@ class TfrmTranFileConvert : public QDialog, public IConversionProgress {
   ~TfrmTranFileConvert() override;
 
   TTranFileConvert& Convert() { return *convert_; }
+  // Why the run may not start yet (the server's request in hand); empty once
+  // it may. The form stands meanwhile, saying why. None: the run starts once
+  // the form is shown.
+  void SetWaitFor(std::function<std::string()> busy) { waitFor_ = std::move(busy); }
+  QLabel* lblWait() const { return lblWait_; }
   // Shows the window modally; the run starts once it is shown and closes it
   // at its end. True when the run logged no error.
   bool RunModal();
@@ -52,6 +60,8 @@ class TfrmTranFileConvert : public QDialog, public IConversionProgress {
   void Say(const std::string& line) const;
 
   std::unique_ptr<TTranFileConvert> convert_;
+  std::function<std::string()> waitFor_;
+  QLabel* lblWait_ = nullptr;
   QLabel* lblFile_ = nullptr;
   QLabel* lblEncrypt_ = nullptr;
   QProgressBar* progressFileList_ = nullptr;
@@ -78,7 +88,9 @@ struct TConversionSummary {
 
 // The conversion's entry, as QVConvert and the server call it: the window is
 // made, the five lists filled and, when they hold any file, the run shown
-// modally. Needs the program's QApplication.
-TConversionOutcome ConvertTranFiles(TConversionSummary* summary = nullptr);
+// modally, its start waiting for `waitFor` (SetWaitFor). Needs the program's
+// QApplication.
+TConversionOutcome ConvertTranFiles(TConversionSummary* summary = nullptr,
+                                    std::function<std::string()> waitFor = {});
 
 }  // namespace quorlen

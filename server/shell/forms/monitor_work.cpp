@@ -49,7 +49,7 @@ TMonitorWork::TMonitorWork(TfrmMonitor& window, TRequestProcessingFactory proces
     if (window_.TakeRow(time, text, notice)) ToWindow(TThreadMessage::TraceRows, [this] { window_.ShowRows(); });
   });
   // Lines of other threads (the window's, the listener's, the queries') are
-  // shown and written here, in the order they came.
+  // in the file already; they are shown here, in the order they came.
   log.SetWake([this] {
     PostThreadMessage(this, TThreadMessage::TraceLine, [this] { core_->Log().DrainPending(); });
   });

@@ -6,6 +6,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
+#include <QTimer>
+
+#include <string>
 
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "platform/system_root.h"
@@ -70,6 +73,51 @@ TEST_F(ConversionWindowTest, TheRunStartsWhenShownAndTheWindowCannotBeClosedUnti
   EXPECT_FALSE(form.Running());
   EXPECT_FALSE(FileExists(History("TRN_1.dat")));
   EXPECT_EQ(form.lblFile()->text(), "");
+}
+
+// Opened while the server answers a request, the window stands saying why and
+// its run waits; once the server stands still the run goes on, and a stop
+// that closes the window meanwhile leaves everything unconverted.
+TEST_F(ConversionWindowTest, TheRunWaitsWhileTheServerIsBusySayingWhyAndAStopClosesItUnrun) {
+  const std::string why = "Waiting for the server to answer the request in hand";
+  struct Case {
+    const char* name;
+    bool stop;  // the window closed for a stop while it waits, else the server stands still
+  } cases[] = {{"the server stands still", false}, {"a stop", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteHistory("TRN_1.dat", FileText({CreditLine(TLayout::V31, {.amount = "1"})}));
+    TfrmTranFileConvert form;
+    bool busy = true;
+    form.SetWaitFor([&] { return busy ? why : std::string(); });
+    form.Convert().FillFileLists();
+    int lines = 0;
+    form.Convert().CrashHookForTesting = [&](TCrashPoint point, TQVDatabase&) {
+      if (point == TCrashPoint::LineImported) ++lines;
+    };
+    bool seenWaiting = false;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &form, [&] {
+      if (!form.lblWait()->isVisible()) return;
+      look.stop();
+      seenWaiting = true;
+      EXPECT_EQ(form.lblWait()->text().toStdString(), why);
+      EXPECT_FALSE(form.Running());
+      EXPECT_TRUE(FileExists(History("TRN_1.dat")));
+      if (c.stop) {
+        static_cast<QDialog&>(form).reject();  // as the window's close for a stop does
+      } else {
+        busy = false;
+      }
+    });
+    look.start(10);
+    EXPECT_EQ(form.RunModal(), !c.stop);
+    EXPECT_TRUE(seenWaiting);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(lines, c.stop ? 0 : 1);
+    EXPECT_EQ(FileExists(History("TRN_1.dat")), c.stop);
+    EXPECT_TRUE(form.lblWait()->isHidden() || c.stop);
+  }
 }
 
 }  // namespace
