@@ -634,7 +634,9 @@ TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) 
   bool inTheFile = false;
   ASSERT_TRUE(Eventually([&] { return (inTheFile = Log().find(line) != std::string::npos) || !HostHolds(1); },
                          testing::Stretched(20s)));
-  if (givenDuringTheCall) EXPECT_TRUE(inTheFile) << "the window's line waited for the call\n" << Log();
+  if (givenDuringTheCall) {
+    EXPECT_TRUE(inTheFile) << "the window's line waited for the call\n" << Log();
+  }
   Picture("help-during-the-call");
   // Its box closed, Help again and the stop at once.
   ASSERT_FALSE(Give(before, {"Quorlen Server", {"key", "Return"}}).empty()) << X({kXwininfo, "-root", "-tree"});

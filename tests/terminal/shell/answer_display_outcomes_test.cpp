@@ -188,7 +188,9 @@ TEST_F(OutcomeWordsTest, ACodeAnsweredAfterTheHostActedIsNeverADecline) {
     for (const bool gift : {false, true}) {
       const TRefusalBox box = RefusalBox(description, code, gift ? TClerkPage::Gift : TClerkPage::Card);
       EXPECT_EQ(box.outcome, TOutcome::ReversalDue);
-      if (row.clerk != nullptr) EXPECT_TRUE(box.text.starts_with(row.clerk)) << box.text;
+      if (row.clerk != nullptr) {
+        EXPECT_TRUE(box.text.starts_with(row.clerk)) << box.text;
+      }
       EXPECT_NE(box.text.find(WordsOf(TOutcome::ReversalDue).clerkReversal), std::string::npos) << box.text;
       EXPECT_EQ(box.text.find("Declined"), std::string::npos) << box.text;
     }
