@@ -125,7 +125,7 @@ void BlankCardDataBeforeLibraries(int argc, char** argv, char** /*environment*/)
 }  // namespace
 
 int main(int argc, char** argv) {
-  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow("Quorlen"));
+  quorlen::LeaveNoMemoryImage(quorlen::ProgramMemoryRow(kProgram));
   try {
     return Run(argc, argv);
   } catch (const std::exception& error) {
