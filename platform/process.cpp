@@ -75,14 +75,20 @@ class SpawnSetup {
   static std::vector<char*> Environment(const std::vector<std::string>& added) {
     std::vector<char*> result;
     if (added.empty()) return result;
+    // An entry without "NAME=" is none: it would match every entry of the caller's.
+    const auto isEntry = [](const std::string& a) {
+      const std::size_t name = a.find('=');
+      return name != std::string::npos && name > 0;
+    };
     for (char** entry = environ; *entry != nullptr; ++entry) {
-      const bool replaced = std::any_of(added.begin(), added.end(), [entry](const std::string& a) {
-        const std::size_t name = a.find('=');
-        return std::strncmp(*entry, a.c_str(), name + 1) == 0;
+      const bool replaced = std::any_of(added.begin(), added.end(), [entry, &isEntry](const std::string& a) {
+        return isEntry(a) && std::strncmp(*entry, a.c_str(), a.find('=') + 1) == 0;
       });
       if (!replaced) result.push_back(*entry);
     }
-    for (const std::string& a : added) result.push_back(const_cast<char*>(a.c_str()));
+    for (const std::string& a : added) {
+      if (isEntry(a)) result.push_back(const_cast<char*>(a.c_str()));
+    }
     result.push_back(nullptr);
     return result;
   }

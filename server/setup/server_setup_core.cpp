@@ -38,9 +38,7 @@ void TServerSetupCore::Open() {
 void TServerSetupCore::Load() {
   values_ = TSetupValues();
   LoadSetupValues(Models(), values_);
-  shown_ = values_;
-  shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
-  shownStores_ = AccountEntries(*StoreAccounts(*concord_));
+  NoteShown();
   checkVerTypeLoaded_ = server_->CheckVerType;
   users_ = LoadUsers(*merchant_);
   // Each user carries its slot's name from the start, so that the warnings of
@@ -122,12 +120,16 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
   checkVerTypeLoaded_ = server_->CheckVerType;
   gift_->Save();
   concord_->Save();
-  shown_ = values_;
-  shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
-  shownStores_ = AccountEntries(*StoreAccounts(*concord_));
+  NoteShown();
   changed_ = false;
   view_.SetSaveEnabled(false);
   return TSaveResult::Saved;
+}
+
+void TServerSetupCore::NoteShown() {
+  shown_ = values_;
+  shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
+  shownStores_ = AccountEntries(*StoreAccounts(*concord_));
 }
 
 void TServerSetupCore::ReadFilesAgain() {

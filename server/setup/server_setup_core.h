@@ -80,6 +80,8 @@ class TServerSetupCore {
 
  private:
   bool Validate();
+  // What the dialog shows now, against which the save finds the owner's edits.
+  void NoteShown();
   // The four models read again, the owner's edits of the lists kept.
   void ReadFilesAgain();
 

@@ -406,6 +406,8 @@ namespace {
 
 constexpr const char* kWorkNotStill =
     "Waiting for the server to answer the request in hand; this goes on once it has stopped.";
+constexpr const char* kWorkStillNotInTime =
+    "The server did not stop for the request in hand in time: nothing was done. Try again once it has answered.";
 
 }  // namespace
 
@@ -419,7 +421,15 @@ void TfrmMonitorSetup::WhenWorkStill(std::function<void()> step) {
   for (const char* name : {"btnConcordTestMerchant", "Button4", "cmbGiftModemConfig"}) {
     if (QWidget* button = Control(name)) wait.off.emplace_back(button);
   }
-  RunWhenWorkStill(*this, wait, std::move(step));
+  // Past the wait's bound the step is run all the same; none of these meets
+  // the busy work itself, so none writes or calls beside it.
+  RunWhenWorkStill(*this, wait, [step = std::move(step)] {
+    if (!WorkStandsStill()) {
+      ShowWarning(kWorkStillNotInTime, TServerSetupCore::kCaption);
+      return;
+    }
+    step();
+  });
 }
 
 void TfrmMonitorSetup::mnuSaveClick() {
