@@ -24,7 +24,9 @@ void WriteLinkWaitNote(TLinkServer link, const std::string& text) {
 void ClearLinkWaitNote(TLinkServer link) { (void)::unlink(LinkWaitNotePath(link).c_str()); }
 
 std::string ReadLinkWaitNote(TLinkServer link) {
-  const int fd = ::open(LinkWaitNotePath(link).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  // In a folder the group writes: opened as every such file is, never through
+  // a link, and only when it is a regular file.
+  const int fd = OpenFileSafely(LinkWaitNotePath(link), O_RDONLY, TFileMode{kGroupReadFileMode}, kAnyOwner);
   if (fd < 0) return {};
   std::string bytes(kLinkWaitNoteLimit, '\0');
   const ssize_t n = ::read(fd, bytes.data(), bytes.size());

@@ -24,6 +24,7 @@
 #include "common/system/sys_event_log.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 
@@ -35,6 +36,37 @@ constexpr const char* kRowSuffix = ".row";
 // Read back by whichever member of the root's group runs the server next.
 constexpr unsigned kFolderMode = kRootFolderMode;
 constexpr unsigned kFileMode = kGroupWriteFileMode;
+// Far longer than any row's text, encrypted.
+constexpr std::size_t kLongestSpoolFile = 1u << 20;
+
+// Reads a spool or journal file. Its folder is the group's: the file is
+// opened as every such file is (never through a link, only a regular file of
+// the installation, never waited on) and read no further than any row goes.
+// False when it is gone (taken by another flush); raises, saying why, when
+// what stands under its name is no such file.
+bool ReadSpoolFile(const std::string& path, std::string& bytes) {
+  const int fd = OpenFileSafely(path, O_RDONLY, TFileMode{kFileMode}, kExistingOnly);
+  if (fd < 0) {
+    if (errno == ENOENT) return false;
+    throw EQuorlenError(SafeOpenReason(errno));
+  }
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ::close(fd);
+      if (n < 0) throw EQuorlenError(SafeOpenReason(errno));
+      return true;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kLongestSpoolFile) {
+      ::close(fd);
+      throw EQuorlenError("it is longer than any row");
+    }
+  }
+}
 // Names sort in the order the rows were spooled: a sequence number this wide.
 constexpr std::size_t kSequenceWidth = 12;
 // The last sequence number given, kept beside the rows: numbers keep growing
@@ -430,7 +462,7 @@ bool TQVRowSpool::Holds(const std::string& name) const {
 
 bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::string* identity) const {
   std::string bytes;
-  if (!ReadWholeFile(JoinPath(folder_, name), bytes)) return false;
+  if (!ReadSpoolFile(JoinPath(folder_, name), bytes)) return false;
   std::string plain;
   if (!TryDecrypt(bytes, plain)) throw EQuorlenError("Cannot decrypt a spooled row");
   row = Deserialize(plain, identity);
@@ -458,7 +490,12 @@ int TQVRowSpool::Flush(TQVDatabase& database) {
 bool TQVRowSpool::FlushFile(TQVDatabase& database, const std::string& name, std::optional<bool>& cipherWorks) {
   const std::string path = JoinPath(folder_, name);
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) return false;  // taken by another flush meanwhile
+  try {
+    if (!ReadSpoolFile(path, bytes)) return false;  // taken by another flush meanwhile
+  } catch (const EQuorlenError& e) {
+    Quarantine(name, e.what());
+    return false;
+  }
   std::string plain;
   if (!TryDecrypt(bytes, plain)) {
     if (!cipherWorks) cipherWorks = CipherWorks();
