@@ -56,6 +56,7 @@
 #include "linkservers/support/room_check.h"
 #include "linkservers/support/send_mark.h"
 #include "linkservers/support/tran_data.h"
+#include "platform/error_info.h"
 
 namespace quorlen {
 
@@ -76,6 +77,9 @@ struct TRetailRule {
   void (*Convert)(Args& args);
   bool (*Fails)(const Args& args);
   HRESULT Result;
+  // The parameter a failure refuses and why, added to the refusal's text so
+  // that it says what to mend; nullptr where the text says it already.
+  const char* Parameter = nullptr;
 };
 
 // How a method's answer is checked against the last stored row.
@@ -138,7 +142,12 @@ class CRetailFrame {
   HRESULT Check(std::span<const TRetailRule<Args>> rules, Args& args) const {
     for (const TRetailRule<Args>& rule : rules) {
       if (rule.Convert != nullptr) rule.Convert(args);
-      if (rule.Fails != nullptr && rule.Fails(args)) return Fail(rule.Result);
+      if (rule.Fails == nullptr || !rule.Fails(args)) continue;
+      const HRESULT result = Fail(rule.Result);
+      if (rule.Parameter != nullptr) {
+        SetThreadErrorInfo(LoadComString(ErrorStringId(result)) + " (" + rule.Parameter + ")");
+      }
+      return result;
     }
     return S_OK;
   }
@@ -294,8 +303,17 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   TBuffer message{};
   std::int32_t length = 0;
-  if (const int code = Request(request).GetMessage(message, length); code != 0) {
-    return Fail(MapResultToHResult(code));
+  Request packed(request);
+  if (const int code = packed.GetMessage(message, length); code != 0) {
+    const HRESULT result = Fail(MapResultToHResult(code));
+    // The text refused is named, so that whoever reads the refusal knows what
+    // to mend (a merchant id too long, a check number left out).
+    if (!packed.RefusedParameter().empty()) {
+      const std::string words = LoadComString(ErrorStringId(result)) + " (" + packed.RefusedParameter() + ")";
+      SetThreadErrorInfo(words);
+      CErrorLog().Write(method_ + ": " + words);
+    }
+    return result;
   }
   // The call is on disk before it goes: a KdrCom that ends during it leaves
   // the entry, resolved at the next start. Every call that stores a row is

@@ -27,6 +27,19 @@ bool Fits(const std::string& text, const TTextLimit& limit) {
          text.find_first_of(limit.Forbidden) == std::string::npos;
 }
 
+// Why a text does not fit its field, naming the field; never the text itself,
+// which may be card data.
+std::string RefusalWords(const std::string& text, const TTextLimit& limit) {
+  std::string words = std::string(RequestFieldName(limit.Field)) + ": " + std::to_string(text.size()) + " characters";
+  if (text.size() > static_cast<std::size_t>(limit.Capacity)) {
+    return words + ", at most " + std::to_string(limit.Capacity);
+  }
+  if (text.size() < static_cast<std::size_t>(limit.Minimum)) {
+    return words + ", at least " + std::to_string(limit.Minimum);
+  }
+  return std::string(RequestFieldName(limit.Field)) + ": a character it may not hold";
+}
+
 // Routing data is either absent or at least 6 characters.
 bool IsShortRouting(const std::string& routing) { return !routing.empty() && routing.size() < 6; }
 
@@ -67,14 +80,19 @@ int CRequest::PackMessage() {
   return 0;
 }
 
-int CRequest::CheckTexts() const {
+int CRequest::CheckTexts() {
+  refused_.clear();
   if (IsShortRouting(Text(TField::Routing)) || IsShortRouting(Text(TField::DebitRouting))) return kErrorInRoutingData;
-  for (const std::string& text : fields_) {
-    if (HasControlCharacter(text)) return kInvalidParameter;
+  for (std::size_t at = 0; at < fields_.size(); ++at) {
+    if (!HasControlCharacter(fields_[at])) continue;
+    refused_ = std::string(RequestFieldName(static_cast<TField>(at))) + ": a control character";
+    return kInvalidParameter;
   }
   for (const auto& limits : {std::span<const TTextLimit>(kCommonLimits), spec_->Limits}) {
     for (const TTextLimit& limit : limits) {
-      if (!Fits(Text(limit.Field), limit)) return kInvalidParameter;
+      if (Fits(Text(limit.Field), limit)) continue;
+      refused_ = RefusalWords(Text(limit.Field), limit);
+      return kInvalidParameter;
     }
   }
   return 0;

@@ -65,6 +65,10 @@ class CRequest {
   const std::string& GetAmount() const { return Text(TField::Amount); }
   // The first character of the market type; "R" (retail) when it is empty.
   char GetMarketTypeCode() const;
+  // After a GetMessage that refused a text: the parameter it refused and why
+  // ("merchant id: 32 characters, at most 15"), so that the refusal names
+  // what to mend; empty after a message packed, or refused for another cause.
+  const std::string& RefusedParameter() const { return refused_; }
   // A field as the request holds it, for the test of what an answer echoes
   // of it (answer_echoes.h); empty for a field the request has not got.
   const std::string& Sent(TField field) const { return Text(field); }
@@ -108,7 +112,8 @@ class CRequest {
   TFlags flags_;
 
  private:
-  int CheckTexts() const;
+  // Sets refused_ for the first text that fails.
+  int CheckTexts();
   bool Holds(TWhen when, const std::string& value) const;
   // The value a row sends: the field, or for the ids the caller left empty and
   // for the application values, the settings file's.
@@ -117,6 +122,7 @@ class CRequest {
 
   const TMessageSpec* spec_;
   std::string message_;
+  std::string refused_;
   std::array<std::string, static_cast<std::size_t>(TField::kCount)> fields_{};
 };
 

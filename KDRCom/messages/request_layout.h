@@ -33,6 +33,10 @@ enum class TField : std::uint8_t {
   kCount
 };
 
+// The field as a refusal names it ("merchant id"): one row of the table in
+// request_field_names.cpp for each field.
+const char* RequestFieldName(TField field);
+
 // When a row writes its literal and value. KeyedForm and SwipedForm choose
 // between the two forms of a card message and drop the whole field with its
 // separator; every other rule drops only the literal and the value, so an

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <string>
 #include <unordered_set>
 
 #include "common/base/qv_exception.h"
@@ -13,6 +15,7 @@
 #include "common/store/report_query_path.h"
 #include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
+#include "platform/ascii_text.h"
 
 namespace quorlen {
 
@@ -233,8 +236,25 @@ std::string TReportDetailItems::DetailSelect(const std::string& kind, const std:
     sql += "a.date_time_local >= ? and a.date_time_local <= ?";
     params = {SqlDate(startDate, "00:00:00"), SqlDate(endDate, "23:59:59")};
   } else {
-    sql += "a.batchno in (" + ParamList(batches.size()) + ")";
+    // A batch number is a number whatever its zeros: "21" names the batch
+    // the host numbered 0021. A batch of other characters is taken as it is.
+    std::vector<int64_t> numbers;
+    for (const std::string& batch : batches) {
+      const std::string digits = Trim(batch);
+      if (digits.empty() || digits.size() > 9 ||
+          digits.find_first_not_of("0123456789") != std::string::npos) {
+        continue;
+      }
+      numbers.push_back(std::stoll(digits));
+    }
+    sql += "(a.batchno in (" + ParamList(batches.size()) + ")";
     params.assign(batches.begin(), batches.end());
+    if (!numbers.empty()) {
+      sql += " or (a.batchno <> '' and a.batchno not glob '*[^0-9]*' and cast(a.batchno as integer) in (" +
+             ParamList(numbers.size()) + "))";
+      for (const int64_t number : numbers) params.emplace_back(number);
+    }
+    sql += ")";
   }
   params.emplace_back(merchantId);
   params.emplace_back(bankId);

@@ -1,6 +1,9 @@
 #include "server/intake/pccharge_record_layout.h"
 
 #include <array>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
@@ -58,10 +61,14 @@ constexpr auto kCardFields = std::to_array<TPCChargeFieldRow>({
 });
 
 // The check family carries the amount in 234-242 and the second amount in
-// 64-72, the reverse of the card family. The merchant id keeps its blanks.
+// 64-72, the reverse of the card family. The merchant id is trimmed as every
+// other text column is: its 32 columns kept whole would name no merchant and
+// fit no host's field. The check's account number in 37-56 is the account
+// a MICR verification is checked and sent by.
 constexpr auto kCheckFields = std::to_array<TPCChargeFieldRow>({
-    {5, 36, "MERCHANTID", ptNone, nullptr},
+    {5, 36, "MERCHANTID", kTrimmed, nullptr},
     {37, 56, "ACCOUNT", ptRemoveF | ptTrim, "20,23"},
+    {37, 56, "CHECKACCOUNTNO", ptRemoveF | ptTrim, "20,23"},
     {37, 56, "DLN", ptRemoveF | ptTrim, "22"},
     {81, 120, "DLN", kTrimmed, "23"},
     {161, 169, "CHECKROUTINGNO", kTrimmed, "20,23"},
@@ -103,6 +110,9 @@ constexpr auto kAnswerFields = std::to_array<TPCChargeAnswerRow>({
     {70, 10, asField, "QVID"},
     {80, 3, asField, "ITEMNO"},
     {83, 1, asField, "BATCHNO"},
+    // Blank in every card answer; the outcome of a request that has no card
+    // columns to answer by.
+    {84, 39, asOutcomeWords, nullptr},
     {123, 3, asLiteral, "-1 "},
     {127, 1, asField, "RESULT_CVRESULTCODE"},
     {128, 1, asLiteral, "0"},
@@ -122,6 +132,9 @@ constexpr auto kResultTexts = std::to_array<TResultTextRow>({
     {"INVALID CREDIT CARD", nullptr, "7"},
     {"UNKNOWN TRANSACTION", nullptr, "8"},
     {"UNSUPPORTED", nullptr, "8"},
+    // A kind the store's processor does not take ("... not supported by
+    // ..."): the same answer as a code the server does not take.
+    {"NOT SUPPORTED", nullptr, "8"},
     {"INVALID EXPIRATION", nullptr, "9"},
     {"INVALID", "AMOUNT", "10"},
 });
@@ -194,6 +207,41 @@ std::string PCChargeResultText(const TQVTran& tran) {
   return "NOT CAPTURED";
 }
 
+namespace {
+
+// The host's batch close as the link's administrative line gives it: quoted
+// fields of the date and time, the batch number, its count, a total, then
+// the count and amount of credit purchases, credit returns, debit purchases
+// and debit returns.
+std::string BatchClosedWords(const std::string& adminLine) {
+  const std::vector<std::string> fields = SplitCommaText(adminLine);
+  const auto field = [&](std::size_t at) { return at < fields.size() ? Trim(fields[at]) : std::string(); };
+  int64_t net = 0;
+  bool amounts = true;
+  for (const auto& [at, sign] : {std::pair{5u, 1}, {7u, -1}, {9u, 1}, {11u, -1}}) {
+    // The line's amounts are written for reading: group commas, a
+    // negative in brackets. Each total counts by its size.
+    std::string amount = field(at);
+    std::erase_if(amount, [](char c) { return c == ',' || c == '(' || c == ')'; });
+    int64_t cents = 0;
+    amounts = amounts && ParseAmountToCents(amount, cents);
+    net += sign * (cents < 0 ? -cents : cents);
+  }
+  std::string words = "Batch " + (field(1).empty() ? std::string("?") : field(1)) + " closed";
+  if (!field(2).empty()) words += ", " + field(2) + " items";
+  if (amounts) words += ", net " + CentsToAmountText(net);
+  return words;
+}
+
+}  // namespace
+
+std::string PCChargeOutcomeWords(const TQVTran& tran) {
+  if (tran.IsCreditCardOrCheck() || tran.IsGift()) return {};
+  if (!tran.RESULT_SUCCESS) return tran.RESULT_DESCRIPTION;
+  if (tran.TRANSACTIONTYPE == ttForceBalance) return BatchClosedWords(tran.RESULT_ADMINLINE);
+  return tran.RESULT_DESCRIPTION;
+}
+
 std::string BuildPCChargeAnswer(const TQVTran& tran, const std::string& resultText) {
   std::string record(kPCChargeAnswerLength, ' ');
   for (const TPCChargeAnswerRow& row : kAnswerFields) {
@@ -213,6 +261,9 @@ std::string BuildPCChargeAnswer(const TQVTran& tran, const std::string& resultTe
         break;
       case asMonthYear:
         value = FormatDateTime("mmyy", LocalNow());
+        break;
+      case asOutcomeWords:
+        value = PCChargeOutcomeWords(tran);
         break;
     }
     record = SetFixedField(record, row.first, row.width, AnswerText(value, TAnswerLayout::FixedRecord));

@@ -66,6 +66,7 @@ enum TPCChargeAnswerSource {
   asField,       // a text field of the record, cut to the width
   asLiteral,     // a fixed text
   asMonthYear,   // the answering date as "MMYY"
+  asOutcomeWords,  // PCChargeOutcomeWords
 };
 
 struct TPCChargeAnswerRow {
@@ -79,6 +80,13 @@ std::span<const TPCChargeAnswerRow> PCChargeAnswerFields();
 
 // The result text of columns 1-21 for a record.
 std::string PCChargeResultText(const TQVTran& tran);
+
+// What happened, in words, for a request whose other columns cannot say it:
+// a batch close's batch number, count and net total as the host gave them,
+// or why it did not close; a code the server does not take or a record it
+// could not read, why. Empty for a card, check, debit or gift transaction,
+// whose own columns answer it.
+std::string PCChargeOutcomeWords(const TQVTran& tran);
 
 // The 128-character answer record; `resultText` is the text of columns 1-21.
 std::string BuildPCChargeAnswer(const TQVTran& tran, const std::string& resultText);

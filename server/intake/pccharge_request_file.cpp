@@ -174,6 +174,13 @@ bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
     TraceError("GetTran", e);
     tran.RESULT_SUCCESS = false;
     tran.RESULT_DESCRIPTION = "Error reading transaction request";
+    // Not processed, but answered with why: never a record of blanks.
+    try {
+      AuditOwnAnswer(tran);
+      AddTransactionResultToAnswerFile(tran);
+    } catch (const std::exception& answer) {
+      TraceError("GetTran", answer);
+    }
     return false;
   }
 }
@@ -212,7 +219,9 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
 
 void TPCChargeRequestFile::CompleteTran(TQVTran& tran) {
   CompleteRequestLink(tran);
-  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2}) {
+  // The record has no column for a cash back: a debit sale or void of it
+  // carries none, which is 0.00, not an amount left out.
+  for (std::string* amount : {&tran.SALESTAXAMOUNT, &tran.AMOUNT, &tran.AMOUNT2, &tran.CASHBACKAMOUNT}) {
     if (amount->empty()) *amount = "0.00";
   }
 }
@@ -224,11 +233,11 @@ std::string TPCChargeRequestFile::BuildAnswerRecord(const TQVTran& tran) {
 }
 
 void TPCChargeRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
+  // Every record is answered with what happened, whatever its kind: a batch
+  // close with its outcome, a code the server does not take with its result.
   try {
-    if (tran.IsCreditCardOrCheck() || tran.IsGift()) {
-      answerLines_.push_back(BuildAnswerRecord(tran));
-      JournalAnswer(answerLines_.back());
-    }
+    answerLines_.push_back(BuildAnswerRecord(tran));
+    JournalAnswer(answerLines_.back());
   } catch (const std::exception& e) {
     TraceError("AddTransactionResultToAnswerFile", e);
   }

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <initializer_list>
+#include <string>
 
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
@@ -44,6 +46,39 @@ void TraceStepError(const std::string& step, const std::string& message) {
 // The merchant of the query, or of the folder that asked.
 std::string QueryMerchant(const TQVTran& tran) {
   return tran.MERCHANTID.empty() ? GetMerchantIDForFolder(tran.REQUESTFOLDER) : tran.MERCHANTID;
+}
+
+// The selection kinds each detail query takes, as the reader upper-cases
+// them. Any other kind would be read as a batch query of no batch, answered
+// with no rows as if there were none: it is refused with words instead.
+struct TQueryKinds {
+  int type;
+  bool efsnet;
+  std::initializer_list<const char*> kinds;
+};
+
+const TQueryKinds kQueryKinds[] = {
+    {ttReportDetailQuery, false, {"DATE RANGE", "BATCH NUMBER(S)"}},
+    // The EFSNet list selects by date alone; its own pages send no kind, or
+    // the gift calls' kind.
+    {ttReportDetailQuery, true,
+     {"", TConcordLocalTransactions::kGiftCallsQueryKind, "DATE RANGE", "BATCH NUMBER(S)"}},
+    {ttGiftReportDetailQuery, false, {"DATE RANGE", "BATCH NUMBER(S)"}},
+    {ttGiftReportDetailQuery, true, {"DATE RANGE", "BATCH NUMBER(S)"}},
+};
+
+// Empty when the query's kind is one its query takes; else why not.
+std::string UnknownKindWords(const TQVTran& tran, bool efsnet) {
+  for (const TQueryKinds& row : kQueryKinds) {
+    if (row.type != tran.TRANSACTIONTYPE || row.efsnet != efsnet) continue;
+    std::string known;
+    for (const char* kind : row.kinds) {
+      if (tran.REPORTFILTERTYPE == kind) return {};
+      if (*kind != '\0') known += std::string(known.empty() ? "" : " or ") + "\"" + kind + "\"";
+    }
+    return "Unknown report selection kind \"" + tran.REPORTFILTERTYPE.substr(0, 40) + "\": the query takes " + known;
+  }
+  return {};
 }
 
 }  // namespace
@@ -88,6 +123,10 @@ void TTransact_Thread::RunQuery(bool efsnet) {
   for (int i = 0; i < file_.Count(); ++i) {
     if (!file_.GetTran(i, tran_)) {
       AnswerFailed("TTransact_Thread", "The query line of " + folder_ + baseName_ + " cannot be read");
+      continue;
+    }
+    if (const std::string unknown = UnknownKindWords(tran_, efsnet); !unknown.empty()) {
+      AnswerFailed("TTransact_Thread", unknown + " in " + folder_ + baseName_);
       continue;
     }
     switch (tran_.TRANSACTIONTYPE) {

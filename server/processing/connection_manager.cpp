@@ -53,7 +53,13 @@ std::string FolderOfFile(const std::string& path) {
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
 
-std::string MerchantOfRequest(const std::string& text) {
+// The store an IP request names: the XML's MERCHANTID element, or a fixed
+// record's merchant id in columns 5-36 (its debit, check and batch codes
+// carry one; a card code's columns there are blank), trimmed.
+std::string MerchantOfRequest(const std::string& text, const std::string& name) {
+  if (name.size() >= 4 && UpperCase(name.substr(name.size() - 4)) == ".INP") {
+    return text.size() > 4 ? UpperCase(Trim(text.substr(4, 32))) : std::string();
+  }
   const std::string upper = UpperCase(text);
   const auto open = upper.find(kMerchantOpen);
   const auto close = upper.find(kMerchantClose);
@@ -378,7 +384,7 @@ TConcordTransactions* TConnectionManager::GetConcordTransactions(const TRequest&
     return nullptr;
   }
   if (request.GetKind() == TRequest::kIPRequest) {
-    const std::string merchant = MerchantOfRequest(request.GetRequestText());
+    const std::string merchant = MerchantOfRequest(request.GetRequestText(), request.GetFileName());
     for (const auto& store : stores_) {
       if (UpperCase(store->StoreID) == merchant) return store.get();
     }

@@ -115,6 +115,9 @@ void RunCell(const TRouteCell& cell, TRouteLinks& links, TQVTran& tran) {
   if (cell.call != nullptr) {
     cell.call(links, tran);
   } else if (cell.refusal != nullptr) {
+    // A kind the processor does not take is no silent decline: the trace
+    // says why nothing went to the host.
+    TransactLog(false, 0, std::string("Result :  ") + cell.refusal);
     Decline(tran, cell.refusal);
   }
 }

@@ -99,17 +99,22 @@ TEST_F(PCChargeTest, EachFamilyIsReadFromItsColumns) {
        Record("22", {{5, " M100 "}, {37, "D1234567"}, {57, "MN"}, {64, "1.00"}, {73, "APP1"}, {146, "0.50"},
                      {161, "091000019"}, {170, "2 Oak"}, {190, "19700101"}, {219, "1001"}, {234, "25.00"}}),
        ttCheckVerification,
-       {{"MERCHANTID", " M100                           "}, {"DLN", "D1234567"}, {"ACCOUNT", ""}, {"STATE", "MN"},
+       {{"MERCHANTID", "M100"}, {"DLN", "D1234567"}, {"ACCOUNT", ""}, {"STATE", "MN"},
         {"DOB", "19700101"}, {"CHECKROUTINGNO", ""}, {"CHECKNO", "1001"}, {"ORIGINALAPPROVAL", "APP1  "},
         {"ADDRESS", "2 Oak"}, {"AMOUNT", "25.00"}, {"AMOUNT2", "1.00"}, {"TAXAMOUNT", "0.50"}}},
       {"check MICR",
        Record("20", {{37, "123456789FF"}, {161, "091000019"}, {234, "9.99"}}),
        ttCheckMICRVerification,
-       {{"ACCOUNT", "123456789"}, {"CHECKROUTINGNO", "091000019"}, {"DLN", ""}, {"AMOUNT", "9.99"}}},
+       {{"ACCOUNT", "123456789"}, {"CHECKACCOUNTNO", "123456789"}, {"CHECKROUTINGNO", "091000019"}, {"DLN", ""},
+        {"AMOUNT", "9.99"}}},
       {"check with account and licence",
        Record("23", {{37, "123456789"}, {81, "D7654321"}, {161, "091000019"}}),
        ttCheckVerification,
-       {{"ACCOUNT", "123456789"}, {"DLN", "D7654321"}, {"CHECKROUTINGNO", "091000019"}}},
+       {{"ACCOUNT", "123456789"}, {"CHECKACCOUNTNO", "123456789"}, {"DLN", "D7654321"},
+        {"CHECKROUTINGNO", "091000019"}}},
+      // A merchant id of its 32 columns with blanks round it names the merchant.
+      {"check with a merchant id", Record("23", {{5, "  M400"}, {37, "123456789"}}), ttCheckVerification,
+       {{"MERCHANTID", "M400"}}},
       {"debit purchase keeps the track's F",
        Record("41", {{5, "M200"}, {37, "6011000000000004FFFF"}, {57, "2601"}, {64, "40.00"},
                      {81, "F6011000000000004=2601"}, {121, "KSN0001"}, {170, "PINBLOCK0001"}, {190, "R7"},
@@ -117,10 +122,12 @@ TEST_F(PCChargeTest, EachFamilyIsReadFromItsColumns) {
        ttDebitPurchase,
        {{"MERCHANTID", "M200"}, {"ACCOUNT", "6011000000000004"}, {"EXPIRATION", "0126"},
         {"TRACK", "F6011000000000004=2601"}, {"DEBITKEY", "KSN0001"}, {"DEBITPIN", "PINBLOCK0001"},
-        {"RECEIPT", "R7"}, {"NAME", "A CARDHOLDER"}}},
+        {"RECEIPT", "R7"}, {"NAME", "A CARDHOLDER"}, {"CASHBACKAMOUNT", "0.00"}}},
+      // The record has no cash-back column: its debit sale and void carry none.
+      {"debit void", Record("46", {{64, "12.00"}}), ttDebitVoid, {{"CASHBACKAMOUNT", "0.00"}}},
       {"batch", Record("31", {{5, "  M300  "}}), ttForceBalance, {{"MERCHANTID", "M300"}}},
       {"unsupported code of the check family", Record("21", {{5, "M1"}, {234, "3.00"}}), ttNone,
-       {{"MERCHANTID", "M1                              "}, {"AMOUNT", "3.00"},
+       {{"MERCHANTID", "M1"}, {"AMOUNT", "3.00"},
         {"RESULT_DESCRIPTION", "Unsupported transaction file format"}}},
       {"code of no family", Record("99", {{37, "4111111111111111"}}), ttNone,
        {{"ACCOUNT", ""}, {"RESULT_DESCRIPTION", "Unsupported transaction file format"}}},
@@ -233,6 +240,9 @@ TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
       {"Invalid Expiration Date", "9"},
       {"Invalid Amount", "10"},
       {"invalid sale amount", "10"},
+      // A kind the store's processor does not take.
+      {"DL Check verification format not supported by Concord EFSNet", "8"},
+      {"Debit Void is not supported by Tarnwell.  Please use Debit Return.", "8"},
       {"Declined", "NOT CAPTURED"},
       {"", "NOT CAPTURED"},
   };
@@ -329,17 +339,48 @@ TEST_F(PCChargeTest, RequestFileIsHeldAnsweredAndReplacedByAnAnswerOfExactly128B
   ASSERT_EQ(audit.size(), 1u);
 }
 
-TEST_F(PCChargeTest, RequestsWithoutAnswerRecordLeave128Blanks) {
-  // A force balance is processed but has no answer record; an unsupported
-  // code is not processed.
-  Write("batch.INP", Record("31", {{5, "M1"}}));
-  Write("odd.inp", Record("48"));
-  for (const char* name : {"batch.INP", "odd.inp"}) {
+// Every request is answered with what happened, never with blanks alone: a
+// batch close with the host's batch, count and net total or why it did not
+// close; an unsupported code with its result "8" and why.
+TEST_F(PCChargeTest, EveryRequestIsAnsweredWithWhatHappened) {
+  const auto closed = [](TQVTran& tran) {
+    tran.RESULT_SUCCESS = true;
+    tran.RESULT_APPROVALCODE = "APPRVD";
+    tran.RESULT_DESCRIPTION = "Approved";
+    tran.RESULT_ADMINLINE = "\"12/17/26 10:11:12\",\"0021\",\"3\",\"0.00\",\"2\",\"1,061.04\",\"1\",\"(1,000.00)\","
+                            "\"0\",\"0.00\",\"0\",\"0.00\",";
+  };
+  const auto notClosed = [](TQVTran& tran) {
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_APPROVALCODE = "H18";
+    tran.RESULT_DESCRIPTION = "Batch Total MisMatch";
+  };
+  const struct {
+    const char* name;
+    std::string record;
+    std::function<void(TQVTran&)> decide;
+    std::string result, approval, words;
+  } cases[] = {
+      {"closed.INP", Record("31", {{5, "M1"}}), closed, "CAPTURED", "APPRVD", "Batch 0021 closed, 3 items, net 61.04"},
+      {"refused.inp", Record("31"), notClosed, "NOT CAPTURED", "H18", "Batch Total MisMatch"},
+      {"odd.inp", Record("48"), nullptr, "8", "", "Unsupported transaction file format"},
+      {"none.inp", Record("24", {{234, "5.00"}}), nullptr, "8", "", "Unsupported transaction file format"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(c.name, c.record);
     StubProcessing processing;
-    TRequest request(TRequest::kFileRequest, InFolder(name), "", "", nullptr);
+    if (c.decide) processing.decide = c.decide;
+    TRequest request(TRequest::kFileRequest, InFolder(c.name), "", "", nullptr);
     ASSERT_TRUE(processing.Execute(request));
-    const std::string base = std::string(name).substr(0, std::string(name).find('.'));
-    EXPECT_EQ(ReadFile(base + ".out"), std::string(128, ' ')) << name;
+    const std::string base = std::string(c.name).substr(0, std::string(c.name).find('.'));
+    const std::string answer = ReadFile(base + ".out");
+    ASSERT_EQ(answer.size(), 128u);
+    EXPECT_NE(answer, std::string(128, ' '));
+    EXPECT_EQ(answer.substr(0, 21), c.result + std::string(21 - c.result.size(), ' '));
+    EXPECT_EQ(answer.substr(21, 16), c.approval + std::string(16 - c.approval.size(), ' '));
+    EXPECT_EQ(answer.substr(83, 39), c.words + std::string(39 - c.words.size(), ' '));
+    EXPECT_EQ(answer.substr(122, 6), "-1   0");
     EXPECT_FALSE(Exists(base + ".pro"));
   }
 }
@@ -386,22 +427,27 @@ TEST_F(PCChargeTest, IPRequestIsAnsweredWithItsRecordAndEOT) {
   EXPECT_EQ(reply.substr(128), "\r\n\r\n\x04");
   EXPECT_TRUE(Traced("Loading IP INP file"));
 
+  // An unsupported code is answered over TCP as in a file: its record.
   auto unsupported = IPRequest(Record("30"));
   StubProcessing none;
   ASSERT_TRUE(none.Execute(*unsupported));
-  EXPECT_EQ(connection_->written, "\r\n\x04");
+  ASSERT_EQ(connection_->written.size(), 128u + 5u);
+  EXPECT_EQ(connection_->written.substr(0, 21), "8" + std::string(20, ' '));
+  EXPECT_EQ(connection_->written.substr(128), "\r\n\r\n\x04");
 }
 
-TEST_F(PCChargeTest, FollowUpWithoutADatabaseIsNotProcessedAndGetsNoRecord) {
+TEST_F(PCChargeTest, FollowUpWithoutADatabaseIsNotProcessedAndAnsweredWhy) {
   // No transaction database below the installation folder: the look-up
-  // fails, the transaction is not processed and the answer stays blank.
+  // fails, the transaction is not processed and is answered so.
   const testing::NewInstallationKeyService keyService;
   Write("void.inp", Record("03", {{219, "17"}}));
   StubProcessing processing;
   TRequest request(TRequest::kFileRequest, InFolder("void.inp"), "", "", nullptr);
   ASSERT_TRUE(processing.Execute(request));
   EXPECT_TRUE(processing.processed.empty());
-  EXPECT_EQ(ReadFile("void.out"), std::string(128, ' '));
+  const std::string answer = ReadFile("void.out");
+  ASSERT_EQ(answer.size(), 128u);
+  EXPECT_EQ(answer.substr(0, 21), "NOT CAPTURED         ");
   EXPECT_TRUE(Traced("ERROR: GetTran- "));
 }
 

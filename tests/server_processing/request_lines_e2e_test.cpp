@@ -20,6 +20,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -87,12 +88,32 @@ std::string Debit(const std::string& type, const TLine& line, const std::string&
          "</TRACK><DEBITPIN>1234567890ABCDEF</DEBITPIN><DEBITKEY>FFFF987654321000</DEBITKEY>" + more;
 }
 
+// A fixed record of the check family: the check's account in 37-56, its
+// state in 57-60, routing number in 161-169, check number in 219-233 and the
+// amount in 234-242 (the card family's columns of other fields).
+std::string FixedCheck(const std::string& code, const TLine& line, std::map<int, std::string> more = {}) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  more.emplace(57, "MN");
+  more.emplace(219, "1001");
+  more.emplace(234, line.amount);
+  for (const auto& [column, value] : more) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+// A check's account: the line's own digits.
+std::string CheckAccount(const TLine& line) { return line.card.substr(6); }
+
 using TBuild = std::string (*)(const TLine&);
 
 // How a host request carries a line: the first processor's card requests
-// as fields (the amount in cents), its e-check as one text (the amount as
-// given), the gift host's request by its fields.
-enum class TCarried { CardFields, CheckText, GiftRequest };
+// as fields (the amount in cents), its check verifications the same without
+// a card, its e-check as one text (the amount as given), the gift host's
+// request by its fields.
+enum class TCarried { CardFields, CheckFields, CheckText, GiftRequest };
+
+// The routes of the first processor a kind takes: its IP link, its modem.
+enum TRouteMask : unsigned { kIp = 1u, kModem = 2u, kEveryRoute = kIp | kModem };
 
 // One kind of request and its line in each format that carries it (null:
 // none does). `original`: the kind whose request makes the original each
@@ -107,6 +128,7 @@ struct TKind {
   int namedItemField;    // the field of the host request naming the original's item; -1: none
   bool namesApproval;    // the host request carries the original's approval code
   const char* row;       // the TRANTYPE and RESULTCODE of the line's approved row
+  unsigned routes = kEveryRoute;  // the first processor's routes that carry it
 };
 
 const std::vector<TKind>& Kinds() {
@@ -146,13 +168,16 @@ const std::vector<TKind>& Kinds() {
        },
        [](const TLine& l) { return Xml("QV_ADJUSTMENT", l, "<AMOUNT2>" + l.amount + "</AMOUNT2>"); }, nullptr,
        TCarried::CardFields, 10, false, "9/000"},
-      // The fixed debit sale carries no cash back, which validation wants.
+      // The fixed debit sale has no cash-back column: it carries none.
       {"debit sale", nullptr,
        [](const TLine& l) {
          return "QV_DEBITSALE," + Track(l) + ",1234567890ABCDEF,FFFF987654321000," + l.amount + ",0.00,CL," +
                 l.receipt;
        },
-       [](const TLine& l) { return Debit("QV_DEBITSALE", l, "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>"); }, nullptr,
+       [](const TLine& l) { return Debit("QV_DEBITSALE", l, "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>"); },
+       [](const TLine& l) {
+         return Fixed("41", l, {{81, Track(l)}, {121, "FFFF987654321000"}, {170, "1234567890ABCDEF"}});
+       },
        TCarried::CardFields, -1, false, "100/000"},
       {"debit return", nullptr,
        [](const TLine& l) {
@@ -163,6 +188,36 @@ const std::vector<TKind>& Kinds() {
          return Fixed("42", l, {{81, Track(l)}, {121, "FFFF987654321000"}, {170, "1234567890ABCDEF"}});
        },
        TCarried::CardFields, -1, false, "101/000"},
+      // A check verified by its MICR: routing number, account and check number.
+      {"check by MICR", nullptr,
+       [](const TLine& l) { return "K2,CL," + l.receipt + ",091000019," + CheckAccount(l) + ",1001," + l.amount; },
+       [](const TLine& l) {
+         return "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><CHECKROUTINGNO>091000019</CHECKROUTINGNO>"
+                "<CHECKACCOUNTNO>" + CheckAccount(l) + "</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO><AMOUNT>" + l.amount +
+                "</AMOUNT><RECEIPT>" + l.receipt + "</RECEIPT><CLERK>CL</CLERK>";
+       },
+       [](const TLine& l) { return FixedCheck("20", l, {{37, CheckAccount(l)}, {161, "091000019"}}); },
+       TCarried::CheckFields, -1, false, "200/000"},
+      // A check verified by the driver's licence, with a merchant id in its
+      // 32 columns as a point of sale writes one.
+      {"check by licence", nullptr,
+       [](const TLine& l) { return "K1,CL," + l.receipt + ",MN,D1234567,19700101,1001," + l.amount; },
+       [](const TLine& l) {
+         return "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><STATE>MN</STATE><DLN>D1234567</DLN><DOB>19700101</DOB>"
+                "<CHECKNO>1001</CHECKNO><AMOUNT>" + l.amount + "</AMOUNT><RECEIPT>" + l.receipt +
+                "</RECEIPT><CLERK>CL</CLERK>";
+       },
+       [](const TLine& l) {
+         return FixedCheck("22", l, {{5, TDefaultInstallation{}.merchantId}, {37, "D1234567"}, {190, "19700101"}});
+       },
+       TCarried::CheckFields, -1, false, "200/000"},
+      // The fixed record's check with the account and the licence.
+      {"check by account and licence", nullptr, nullptr, nullptr,
+       [](const TLine& l) {
+         return FixedCheck("23", l, {{37, CheckAccount(l)}, {81, "D1234567"}, {161, "091000019"}});
+       },
+       TCarried::CheckFields, -1, false, "200/000"},
+      // The e-check service is reached only over the IP link.
       {"e-check", nullptr, nullptr,
        [](const TLine& l) {
          return "<TRANSACTIONTYPE>ECHECK_VERIFY</TRANSACTIONTYPE><CHECKMICR>T123456789T" + l.card.substr(10) +
@@ -170,7 +225,7 @@ const std::vector<TKind>& Kinds() {
                 "</SALEAMOUNT><CLERK>CL</CLERK><CHECKTYPE>P</CHECKTYPE><CHECKENTRY>S</CHECKENTRY><CHECKNO>1001"
                 "</CHECKNO><CHECKIDTYPE>D</CHECKIDTYPE><CHECKID>1234567</CHECKID><STATE>MN</STATE>";
        },
-       nullptr, TCarried::CheckText, -1, false, "204/0"},
+       nullptr, TCarried::CheckText, -1, false, "204/0", kIp},
       // A gift card's purchase, through FennickCom to the gift host.
       {"gift", nullptr,
        [](const TLine& l) { return "GCREDEEM," + GiftCard(l) + ",," + l.amount + "," + l.receipt + ",CL"; },
@@ -247,6 +302,7 @@ bool CarriesAmount(const TKind& kind, const std::string& request, const std::str
     case TCarried::CheckText:
       return request.find(":" + amount + ":") != std::string::npos;
     case TCarried::CardFields:
+    case TCarried::CheckFields:
       break;
   }
   return HasField(HostFields(request), Cents(amount));
@@ -262,12 +318,25 @@ long Number(const std::string& text) {
   }
 }
 
+enum class TRoute { Ip, Modem };
+
+const char* RouteName(TRoute route) { return route == TRoute::Ip ? "Ip" : "Modem"; }
+
 class RequestLinesTest : public TWLServerTest {
  protected:
+  // The first processor's route the test takes.
+  virtual TRoute Route() const { return TRoute::Ip; }
+
   void SetUp() override {
     TWLServerTest::SetUp();
-    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"fresh_approvals": true})");
-    InstallIp(*host_);
+    // The check service whose verifications go to the first processor's host.
+    setupKeys_.push_back({"SETUP", "CHECKVERTYPE", "1"});
+    if (Route() == TRoute::Ip) {
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"fresh_approvals": true})");
+      InstallIp(*host_);
+    } else {
+      InstallCalls({R"({"fresh_approvals": true})"});
+    }
     // The store's location at the e-check service.
     TVSKKDRini merchants;
     merchants.CheckMID = "MID01";
@@ -298,7 +367,8 @@ class RequestLinesTest : public TWLServerTest {
 
   // The requests a host got: the first processor's, or the gift host's.
   std::vector<std::string> HostMessages(bool gift) const {
-    return gift ? giftModem_->Details("message") : host_->Details("message");
+    if (gift) return giftModem_->Details("message");
+    return host_ ? host_->Details("message") : modem_->Details("message");
   }
   // The host's requests from the `from`-th on, as the host read them.
   std::vector<std::string> HostRequests(std::size_t from, bool gift = false) const {
@@ -358,7 +428,11 @@ class RequestLinesTest : public TWLServerTest {
         WriteRequest(kMerchant + name + "_" + std::to_string(i) + ".inp", build(lines[i]));
       }
       for (std::size_t i = 0; i < lines.size(); ++i) {
-        approved.push_back(Answer(kMerchant + name + "_" + std::to_string(i) + ".out").rfind("CAPTURED", 0) == 0);
+        const std::string answer = Answer(kMerchant + name + "_" + std::to_string(i) + ".out");
+        // Whatever happened, its record says it: never blanks alone.
+        EXPECT_EQ(answer.size(), 128u) << answer;
+        EXPECT_NE(answer.find_first_not_of(' '), std::string::npos) << "an answer record of blanks";
+        approved.push_back(answer.rfind("CAPTURED", 0) == 0);
       }
     }
     return approved;
@@ -418,6 +492,10 @@ class RequestLinesTest : public TWLServerTest {
   void RunKind(const TKind& kind, TFormat format, std::size_t count = 2) {
     const TBuild build = BuildOf(kind, format);
     if (build == nullptr) return;
+    // The gift card's route is its own processor's, whichever the first
+    // processor's is.
+    const unsigned route = Route() == TRoute::Ip ? kIp : kModem;
+    if ((kind.routes & route) == 0 || (ToGiftHost(kind) && Route() != TRoute::Ip)) return;
     for (const bool reversed : {false, true}) {
       SCOPED_TRACE(std::string(kind.name) + " " + FormatName(format) + (reversed ? ", last line first" : ""));
       std::vector<TLine> lines;
@@ -449,18 +527,25 @@ class RequestLinesTest : public TWLServerTest {
   int files_ = 0;
 };
 
-class RequestLinesByFormatTest : public RequestLinesTest, public ::testing::WithParamInterface<TFormat> {};
+class RequestLinesByFormatTest : public RequestLinesTest,
+                                 public ::testing::WithParamInterface<std::tuple<TFormat, TRoute>> {
+ protected:
+  TRoute Route() const override { return std::get<1>(GetParam()); }
+  TFormat Format() const { return std::get<0>(GetParam()); }
+};
 
 // Every kind, two lines of different cards, amounts and originals, in one
-// request of the format, in both orders.
+// request of the format, in both orders, over each route of the first
+// processor that carries it: a kind the format carries that can never
+// succeed there fails it.
 TEST_P(RequestLinesByFormatTest, EveryKindsLineReachesTheHostWithItsOwnValuesAndOriginal) {
-  for (const TKind& kind : Kinds()) RunKind(kind, GetParam());
+  for (const TKind& kind : Kinds()) RunKind(kind, Format());
 }
 
 // Three voids of three approved sales in one request: each reaches the host
 // with its own sale's item number and is approved.
 TEST_P(RequestLinesByFormatTest, ThreeVoidsOfThreeSalesEachTakeBackTheirOwnSale) {
-  RunKind(KindNamed("void"), GetParam(), 3);
+  RunKind(KindNamed("void"), Format(), 3);
 }
 
 // An owner's offline spell: three sales approved online; then, offline, the
@@ -533,8 +618,11 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,
-                         ::testing::Values(TFormat::Comma, TFormat::Xml, TFormat::Fixed),
-                         [](const ::testing::TestParamInfo<TFormat>& info) { return FormatName(info.param); });
+                         ::testing::Combine(::testing::Values(TFormat::Comma, TFormat::Xml, TFormat::Fixed),
+                                            ::testing::Values(TRoute::Ip, TRoute::Modem)),
+                         [](const ::testing::TestParamInfo<std::tuple<TFormat, TRoute>>& info) {
+                           return std::string(FormatName(std::get<0>(info.param))) + RouteName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace quorlen

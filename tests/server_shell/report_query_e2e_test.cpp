@@ -112,6 +112,20 @@ TEST_F(ReportQueryEndToEndTest, DetailOfTheAskingFoldersMerchantItsBatchesAndAFa
   EXPECT_EQ(DetailItems(Ask(kMerchant, "batch", "\"REPORTDETAIL\",\"Batch Number(s)\",\"03-02-2026\","
                                                 "\"03-02-2026\",\"8\",\"T\",\"F\",\"F\",\"\"")),
             "2 ");
+  // A batch number is read as a number: "0008" is batch 8.
+  EXPECT_EQ(DetailItems(Ask(kMerchant, "zeros", "\"REPORTDETAIL\",\"Batch Number(s)\",\"03-02-2026\","
+                                                "\"03-02-2026\",\"0008\",\"T\",\"F\",\"F\",\"\"")),
+            "2 ");
+  // A selection kind no query takes is refused with words, not answered
+  // with no rows as if there were none.
+  EXPECT_EQ(DetailItems(Ask(kMerchant, "kind", "\"REPORTDETAIL\",\"Batches\",\"03-02-2026\",\"03-02-2026\","
+                                               "\"8\",\"F\",\"F\",\"F\",\"\""), &success),
+            "");
+  EXPECT_EQ(success, "F");
+  EXPECT_TRUE(Eventually([&] {
+    return Log().find("Unknown report selection kind \"BATCHES\": the query takes \"DATE RANGE\" or "
+                      "\"BATCH NUMBER(S)\"") != std::string::npos;
+  }));
   EXPECT_EQ(DetailItems(Ask(kMerchant, "bad", "\"REPORTDETAIL\",\"Date Range\",\"13-45-2026\",\"03-02-2026\","
                                               "\"\",\"F\",\"F\",\"F\",\"\""), &success),
             "");

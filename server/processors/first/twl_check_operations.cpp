@@ -7,6 +7,7 @@
 #include "common/cards/option_tables.h"
 #include "common/settings/settings_helpers.h"
 #include "common/system/transact_log.h"
+#include "platform/ascii_text.h"
 #include "server/processors/first/twl_transactions.h"
 
 namespace quorlen {
@@ -22,6 +23,20 @@ constexpr HRESULT kInvalidCheckTypeCode = static_cast<HRESULT>(0x80040033);
 constexpr const char* kCheckServiceNotSetUp =
     "Check verification is not set up on the server: ask the manager to choose the check service in the server's "
     "Setup";
+
+// The e-check service knows the store by its own merchant id, which the
+// terminal's Setup keeps in the installation's Quorlen.ini (not in the
+// processor's DezOri.INI). Without it the link refuses every e-check: the
+// refusal names the setting and its file instead.
+constexpr const char* kNoCheckMID =
+    "E-check merchant id not set: CHECKMID in [GENERAL] of Quorlen.ini (the terminal's Setup, \"eCheck "
+    "Merchant ID\") is empty";
+
+bool RefusedWithoutCheckMID(TQVTran& tran, const std::string& checkMID) {
+  if (!Trim(checkMID).empty()) return false;
+  DeclineWithTrace(tran, kNoCheckMID);
+  return true;
+}
 
 // The check's id as the host takes it: a driver's licence with its state.
 std::string CheckId(const TQVTran& tran) {
@@ -117,6 +132,7 @@ void TTWLRetailTransactions::ECheckVerifyTransaction(TQVTran& tran, IRetailRef r
   Guarded("ECheckVerifyTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    if (RefusedWithoutCheckMID(tran, FMerchantIni.CheckMID)) return;
     const std::string id = CheckId(tran);
     const bool answered = Call(tran, retail, "ECheckVerification", "ECheckVerification return code: ", [&] {
       return RetailOf(retail).ECheckVerification(tran.CHECKTYPE, Flag(tran.CHECKENTRY == "S"), tran.CHECKMICR,
@@ -132,6 +148,7 @@ void TTWLRetailTransactions::ECheckVoidTransaction(TQVTran& tran, IRetailRef ret
   Guarded("ECheckVoidTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    if (RefusedWithoutCheckMID(tran, FMerchantIni.CheckMID)) return;
     const bool answered = Call(tran, retail, "ECheckVoidTransaction", "ECheckVoidTransaction return code: ", [&] {
       return RetailOf(retail).ECheckVoid(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, FMerchantIni.CheckMID,
                                          tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
@@ -144,6 +161,7 @@ void TTWLRetailTransactions::ECheckOverrideTransaction(TQVTran& tran, IRetailRef
   Guarded("ECheckOverrideTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    if (RefusedWithoutCheckMID(tran, FMerchantIni.CheckMID)) return;
     const std::string id = CheckId(tran);
     const bool answered = Call(tran, retail, "ECheckOverrideTransaction", "ECheckOverrideTransaction return code: ", [&] {
       return RetailOf(retail).ECheckOverride(tran.CHECKMICR, tran.AMOUNT, tran.SALEAMOUNT, tran.CHECKIDTYPE, id,
@@ -158,6 +176,7 @@ void TTWLRetailTransactions::ECheckDepositTransaction(TQVTran& tran, IRetailRef 
   Guarded("ECheckDepositTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    if (RefusedWithoutCheckMID(tran, FMerchantIni.CheckMID)) return;
     const bool answered = Call(tran, retail, "ECheckDepositTransaction", "ECheckDepositTransaction return code: ", [&] {
       return RetailOf(retail).ECheckDeposit(tran.DEPOSIT_AUTHCOUNT, tran.DEPOSIT_AUTHAMOUNT, tran.DEPOSIT_VOIDCOUNT,
                                             tran.DEPOSIT_VOIDAMOUNT, FMerchantIni.CheckMID, tran.CLERK,

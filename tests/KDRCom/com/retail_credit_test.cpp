@@ -285,7 +285,7 @@ TEST_F(RetailCreditTest, TheRulesFailInTheirOrderWithoutTouchingTheHost) {
     SCOPED_TRACE(c.name);
     std::string out = "kept";
     EXPECT_EQ(Run(c.call, out), c.result);
-    EXPECT_EQ(ErrorText(), c.text);
+    ExpectRefusalText(ErrorText(), c.text);
     EXPECT_EQ(out, "kept");
   }
   EXPECT_TRUE(modem_->Dials().empty());

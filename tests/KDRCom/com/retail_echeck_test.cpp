@@ -174,7 +174,7 @@ TEST_F(RetailECheckTest, TheRulesFailInTheirOrder) {
     SCOPED_TRACE(c.name);
     std::string answer = "kept";
     EXPECT_EQ(c.call(*Retail(), answer), c.result);
-    EXPECT_EQ(ErrorText(), c.text);
+    ExpectRefusalText(ErrorText(), c.text);
     EXPECT_EQ(answer, "kept");
   }
   EXPECT_TRUE(IpMessages().empty());

@@ -61,6 +61,17 @@ class RetailTest : public LinkTest {
     std::string text;
     return TakeThreadErrorInfo(text) ? text : "<none>";
   }
+  // The refusal's text: the table's own, and where it is "Invalid parameter
+  // passed" the parameter refused and why behind it in brackets.
+  static void ExpectRefusalText(const std::string& text, const std::string& expected) {
+    if (expected != "Invalid parameter passed") {
+      EXPECT_EQ(text, expected);
+      return;
+    }
+    EXPECT_EQ(text.rfind(expected + " (", 0), 0u) << text;
+    EXPECT_GT(text.size(), expected.size() + 3) << text;
+    EXPECT_EQ(text.back(), ')') << text;
+  }
   std::vector<std::string> Column(const std::string& column) {
     db_->Exec("select " + column + " from qvtransaction order by qvid");
     std::vector<std::string> values;

@@ -179,7 +179,7 @@ TEST_F(RetailMethodsTest, TheRulesFailInTheirOrderWithoutTouchingTheHost) {
     std::string answer = "kept";
     const bool admin = std::string(c.name).find("item") != std::string::npos;
     EXPECT_EQ(c.call(*Retail(), answer), c.result);
-    EXPECT_EQ(ErrorText(), c.text);
+    ExpectRefusalText(ErrorText(), c.text);
     EXPECT_EQ(answer, admin ? "kept/7" : "kept");
   }
   EXPECT_TRUE(modem_->Dials().empty());

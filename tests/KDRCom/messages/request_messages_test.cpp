@@ -433,6 +433,43 @@ TEST_F(RequestMessagesTest, RefusedMessagesLeaveTheCallersBufferAsItWas) {
   }
 }
 
+// A refused text is named by its field and why, never shown: the refusal
+// tells what to mend, and a card number refused stays out of it.
+TEST_F(RequestMessagesTest, ARefusalNamesTheFieldItRefuses) {
+  const struct {
+    const char* name;
+    MakeRequest make;
+    const char* words;
+  } refusals[] = {
+      {"merchant id", [] { return Purchase{.merchant = std::string(16, '9')}.Make(); },
+       "merchant id: 16 characters, at most 15"},
+      {"check clerk id", [] { return CheckVerification{.clerk = "C0001"}.Make(); }, "clerk id: 5 characters, at most 4"},
+      {"keyed account",
+       [] { return Purchase{.keyed = true, .account = std::string(25, '4'), .expiry = "1225"}.Make(); },
+       "account number: 25 characters, at most 24"},
+      {"FS in an address", [] { return Purchase{.address = "1 Main\x1CStreet"}.Make(); }, "address: a control character"},
+      {"colon in an e-check location", [] { return ECheckVerification{.mid = "MID:01"}.Make(); },
+       "check MID (CHECKMID): a character it may not hold"},
+      // Not a text of a field: nothing named.
+      {"short routing data", [] { return Purchase{.routing = "ROUT5"}.Make(); }, ""},
+  };
+  for (const auto& r : refusals) {
+    SCOPED_TRACE(r.name);
+    RequestPtr request = r.make();
+    std::array<char, CRequest::kMessageSize> buffer{};
+    std::int32_t length = 0;
+    EXPECT_NE(request->GetMessage(buffer, length), 0);
+    EXPECT_EQ(request->RefusedParameter(), r.words);
+    EXPECT_EQ(request->RefusedParameter().find("4444"), std::string::npos);
+  }
+  // A message packed names nothing.
+  RequestPtr fine = Purchase{}.Make();
+  std::array<char, CRequest::kMessageSize> buffer{};
+  std::int32_t length = 0;
+  ASSERT_EQ(fine->GetMessage(buffer, length), 0);
+  EXPECT_EQ(fine->RefusedParameter(), "");
+}
+
 TEST_F(RequestMessagesTest, CommasOutsideTheDepositFiguresAreSent) {
   // The comma separates only the deposit's figures; elsewhere it is plain text.
   ECheckDepositTranReq deposit("3", "75.00", "1", "25.00", "MID,01");

@@ -110,6 +110,11 @@ TEST_F(ReportDetailLoadTest, LoadsAsATableOfFiltersAndOptions) {
        {sale5, sale1, ret, voidRet, voidSale, adj, adjDeclined, {"CC Force", "3", "1500", "1500"}, t10, t11}},
       {"one batch of another day", "Batch Number(s)", {"8"}, "MID-1", false, false,
        {{"CC Purchase", "11", "700", "700"}}},
+      // A batch number is a number whatever its zeros, either way round.
+      {"one batch written with its zeros", "Batch Number(s)", {"0008"}, "MID-1", false, false,
+       {{"CC Purchase", "11", "700", "700"}}},
+      {"one batch among texts that are not numbers", "Batch Number(s)", {"X8", " 08 ", "8.0"}, "MID-1", false,
+       false, {{"CC Purchase", "11", "700", "700"}}},
       {"an empty batch list", "Batch Number(s)", {}, "MID-1", false, false, {}},
       {"another merchant", "Date Range", {}, "MID-2", false, false, {{"CC Purchase", "8", "100", "100"}}},
       {"a merchant the settings do not list", "Date Range", {}, "MID-X", false, false,

@@ -502,6 +502,90 @@ TEST_F(ConcordServerTest, AHostsTextGivesOneAnswerLinePerRequest) {
 // sale, decline, return, a sale and its void, a pre-authorisation and its
 // completion, a check, gift activation, redemption and balance, the totals
 // review and the host's totals report, each with the amounts of the day.
+// A fixed record of the code, blanks elsewhere, each value from its column
+// (counted from 1).
+std::string FixedRecord(const std::string& code, const std::vector<std::pair<int, std::string>>& values) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  for (const auto& [column, value] : values) record.replace(static_cast<std::size_t>(column - 1), value.size(), value);
+  return record;
+}
+
+// Every kind of the fixed record through EFSNet, as a file and over TCP: a
+// debit sale (whose record has no cash back) and its void and a MICR check
+// reach the service and are approved; a licence check, which EFSNet does not
+// take, and a batch close, which it does not either, are answered "8" with
+// why, and traced; a code no one takes is answered "8". No answer is blanks.
+TEST_F(ConcordServerTest, EveryFixedKindIsAnsweredByTheServiceOrWithWhyNot) {
+  EfsNetService service(root_.File("efsnet"), R"({"simulate": true})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service, true);
+  const std::string track = ";4111111111111111=27121010000000000000?";
+  for (const bool tcp : {false, true}) {
+    SCOPED_TRACE(tcp ? "over TCP" : "as a file");
+    const std::string receipt = tcp ? "R-T41" : "R-F41";
+    int n = 0;
+    const auto send = [&](const std::string& record) {
+      if (tcp) {
+        const std::string reply = testing::Exchange(Port(), record + "\x04");
+        EXPECT_EQ(reply.size(), 128u + 5u) << reply;
+        return reply.substr(0, 128);
+      }
+      const std::string name = "FIXED" + std::to_string(++n);
+      WriteRequest(kStore1 + name + ".inp", record);
+      return Answer(kStore1 + name + ".out");
+    };
+    const auto words = [](const std::string& answer) { return Trim(answer.substr(83, 39)); };
+    const std::vector<std::pair<int, std::string>> debit = {
+        {5, "STORE-0042"}, {64, "21.00"}, {81, track}, {121, "FFFF987654321000"}, {170, "1234567890ABCDEF"},
+        {190, receipt}};
+
+    const std::string sale = send(FixedRecord("41", debit));
+    ASSERT_EQ(sale.size(), 128u);
+    EXPECT_EQ(sale.rfind("CAPTURED", 0), 0u) << sale << Log();
+    EXPECT_EQ(service.LastCall().method, "DebitCardCharge");
+    EXPECT_EQ(Param(service.LastCall(), "CashBackAmount"), "0.00");
+    const std::string saleId = Trim(sale.substr(69, 10));
+
+    std::vector<std::pair<int, std::string>> debitVoid = debit;
+    debitVoid.push_back({219, saleId});
+    const std::string voided = send(FixedRecord("46", debitVoid));
+    EXPECT_EQ(voided.rfind("CAPTURED", 0), 0u) << voided << Log();
+
+    const std::string micr = send(FixedRecord(
+        "20", {{5, "STORE-0042"}, {37, "123456789"}, {57, "MN"}, {161, "021000021"}, {219, "1001"}, {234, "40.00"}}));
+    EXPECT_EQ(micr.rfind("CAPTURED", 0), 0u) << micr << Log();
+    EXPECT_EQ(service.LastCall().method, "STARChek");
+
+    // What the server traces, and whether columns 84-122 say it: a check's
+    // answer keeps the card answer's columns, which the result "8" tells.
+    const struct {
+      std::string record;
+      std::string traced;
+      bool inWords;
+    } refused[] = {
+        {FixedRecord("22", {{5, "STORE-0042"}, {37, "D1234567"}, {57, "MN"}, {219, "1001"}, {234, "40.00"}}),
+         "DL Check verification format not supported by Concord EFSNet", false},
+        {FixedRecord("23", {{5, "STORE-0042"}, {37, "123456789"}, {57, "MN"}, {81, "D1234567"}, {161, "021000021"},
+                            {234, "4.00"}}),
+         "DL Check verification format not supported by Concord EFSNet", false},
+        {FixedRecord("31", {{5, "STORE-0042"}}), "Force Balance transaction not supported by Concord EFSNet", true},
+        {FixedRecord("24", {{5, "STORE-0042"}, {234, "4.00"}}), "", true},
+    };
+    for (const auto& r : refused) {
+      SCOPED_TRACE(r.record.substr(60, 2));
+      const std::string answer = send(r.record);
+      ASSERT_EQ(answer.size(), 128u);
+      EXPECT_EQ(answer.substr(0, 21), "8" + std::string(20, ' ')) << answer;
+      if (!r.traced.empty()) EXPECT_NE(Log().find("Result :  " + r.traced), std::string::npos) << Log();
+      if (r.inWords) {
+        EXPECT_FALSE(words(answer).empty()) << answer;
+        if (!r.traced.empty()) EXPECT_EQ(r.traced.rfind(words(answer), 0), 0u) << answer;
+      }
+    }
+  }
+}
+
 TEST_F(ConcordServerTest, AClerksDayAgainstTheSimulatedProcessor) {
   EfsNetService service(root_.File("efsnet"), R"({"simulate": true})");
   ASSERT_NE(service.Port(), 0);

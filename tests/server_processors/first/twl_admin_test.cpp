@@ -9,6 +9,8 @@
 #include "common/cards/option_tables.h"
 #include "common/com/outcome_words.h"
 #include "platform/error_info.h"
+#include "platform/ini_file.h"
+#include "platform/system_root.h"
 #include "server/processors/base/twl_report_request.h"
 #include "tests/server_processors/first/twl_transactions_fixture.h"
 #include "tests/server_processors/first/vpn_stubs.h"
@@ -164,6 +166,40 @@ TEST_F(TWLAdminTest, ChecksSendTheFieldsOfTheirTypeAndService) {
             "Check verification is not set up on the server: ask the manager to choose the check service in the "
             "server's Setup");
   EXPECT_TRUE(trace_.Contains("Result :  H51 - " + linkText));
+}
+
+// The e-check service knows the store only by CHECKMID of Quorlen.ini: while
+// it is empty (whatever DezOri.INI holds) every e-check is declined with
+// words that name the setting and its file, and nothing is sent.
+TEST_F(TWLAdminTest, ElectronicChecksWithoutTheCheckMerchantNameTheSettingAndSendNothing) {
+  TMemIniFile processor(MapPath("C:\\TWL\\DezOri.INI"));
+  processor.WriteString("GENERAL", "CHECKMID", "LOC-9");
+  ASSERT_TRUE(processor.UpdateFile());
+  for (const char* mid : {"", "   "}) {
+    TVSKKDRini merchants;
+    merchants.CheckMID = mid;
+    merchants.Save();
+    TQVTran tran = Sale("10.50");
+    tran.CHECKTYPE = "P";
+    tran.CHECKENTRY = "S";
+    tran.CHECKMICR = "T123456789T987654O1001";
+    tran.SALEAMOUNT = "10.00";
+    tran.CHECKIDTYPE = "N";
+    using TCall = void (TTWLRetailTransactions::*)(TQVTran&, IRetailRef);
+    for (const TCall call : {&TTWLRetailTransactions::ECheckVerifyTransaction,
+                             &TTWLRetailTransactions::ECheckVoidTransaction,
+                             &TTWLRetailTransactions::ECheckOverrideTransaction,
+                             &TTWLRetailTransactions::ECheckDepositTransaction}) {
+      TQVTran each = tran;
+      ((*link_).*call)(each, retail_);
+      EXPECT_FALSE(each.RESULT_SUCCESS);
+      EXPECT_NE(each.RESULT_DESCRIPTION.find("CHECKMID in [GENERAL] of Quorlen.ini"), std::string::npos)
+          << each.RESULT_DESCRIPTION;
+    }
+  }
+  EXPECT_TRUE(retail_->argCalls.empty());
+  EXPECT_TRUE(retail_->calls.empty());
+  EXPECT_TRUE(trace_.Contains("E-check merchant id not set: CHECKMID in [GENERAL] of Quorlen.ini"));
 }
 
 TEST_F(TWLAdminTest, ElectronicChecksSendTheRecordsTextsAndTheCheckMerchant) {

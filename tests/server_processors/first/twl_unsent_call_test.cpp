@@ -83,6 +83,10 @@ TEST_F(TWLUnsentCallTest, EachKindNeverReachedIsSentOnceToKdrComStartedAgain) {
       {"a totals review", ttTotalsReview,
        [](auto& link, TQVTran& t, IRetailRef r) { link.TotalsReview(t, true, r); }},
   };
+  // The store's location at the e-check service, without which no e-check goes.
+  TVSKKDRini merchants;
+  merchants.CheckMID = "MID01";
+  merchants.Save();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     retail_->calls.clear();
