@@ -135,19 +135,21 @@ const std::vector<TKillCase>& KillCases() {
        Line({"QV_CHECK", "?", "25.00", "D1234567", "", "MN", "1", "1001", "", "CL", ""}),
        "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><DLN>D1234567</DLN><STATE>MN</STATE>"
        "<CHECKNO>1001</CHECKNO>",
-       "",
+       FixedRecord("22", {{37, "D1234567"}, {57, "MN"}, {219, "1001"}, {234, "25.00"}}),
        {{"CHECKVERTYPE", "8"}}},
       {ttCheckMICRVerification, "MicrCheck", Line({"K2", "CL", "", "123456789", "987654", "1001", "25.00"}),
        "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><CHECKROUTINGNO>123456789</CHECKROUTINGNO>"
        "<CHECKACCOUNTNO>987654</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO>",
-       "",
+       FixedRecord("20", {{37, "987654"}, {161, "123456789"}, {219, "1001"}, {234, "25.00"}}),
        {{"CHECKVERTYPE", "1"}}},
       {ttDebitPurchase, "DebitSale",
        Line({"QV_DEBITSALE", ";4111111111111111=2712101?", "1234567890ABCDEF", "FFFF987654321000", "30.00", "0.00",
              "CL", "R6"}),
        "<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>30.00</AMOUNT><CASHBACKAMOUNT>0.00</CASHBACKAMOUNT>" +
            kDebit,
-       "",
+       // The record has no cash back: it carries none.
+       FixedRecord("41", {{64, "30.00"}, {81, ";4111111111111111=2712101?"}, {121, "FFFF987654321000"},
+                          {170, "1234567890ABCDEF"}}),
        {}},
       {ttDebitReturn, "DebitReturn",
        Line({"QV_DEBITRETURN", ";4111111111111111=2712101?", "1234567890ABCDEF", "FFFF987654321000", "12.34", "CL",
