@@ -167,6 +167,14 @@ TEST_F(ConnectionManagerTest, TheStoreOfAFileRequestIsFoundByItsFolder) {
   }
 }
 
+// A fixed record of 256 columns: the code in 61-62, the merchant id from 5.
+std::string Fixed(const std::string& code, const std::string& merchant) {
+  std::string record(256, ' ');
+  record.replace(60, 2, code);
+  record.replace(4, merchant.size(), merchant);
+  return record;
+}
+
 TEST_F(ConnectionManagerTest, TheStoreOfAnIPRequestIsFoundByItsMerchant) {
   SetProcessors("CONCORD", "CONCORD");
   SetStores({{"STORE1", "C:\\SHOP1"}, {"STORE2", "C:\\SHOP2"}, {"", "C:\\SHOP3"}});
@@ -179,6 +187,18 @@ TEST_F(ConnectionManagerTest, TheStoreOfAnIPRequestIsFoundByItsMerchant) {
       {"<MERCHANTID>STORE1</MERCHANTID>", 0},
       {"<MERCHANTID>STORE9</MERCHANTID>", -1},
       {"C1,CL,77,4111111111111111,1205,10.00", 2},  // no tags: the store without an id
+      // A fixed record names its store in columns 5-36, trimmed; a card
+      // code's columns there are blank.
+      {Fixed("41", "  store2"), 1},
+      {Fixed("31", "STORE1" + std::string(26, ' ')), 0},
+      {Fixed("01", ""), 2},
+      {Fixed("41", "STORE9"), -1},
+      // Trimmed of control characters at its ends as the record's reader
+      // trims the merchant id, so both name the same store; one inside
+      // names none.
+      {Fixed("41", std::string("STORE1\0", 7)), 0},
+      {Fixed("41", std::string("STO\0RE1", 7)), -1},
+      {Fixed("41", "<MERCHANTID>STORE1</MERCHANTID>"), -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
