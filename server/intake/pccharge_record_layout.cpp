@@ -213,6 +213,8 @@ namespace {
 // fields of the date and time, the batch number, its count, a total, then
 // the count and amount of credit purchases, credit returns, debit purchases
 // and debit returns.
+constexpr int64_t kLargestTotal = 1'000'000'000'000'000;  // cents
+
 std::string BatchClosedWords(const std::string& adminLine) {
   const std::vector<std::string> fields = SplitCommaText(adminLine);
   const auto field = [&](std::size_t at) { return at < fields.size() ? Trim(fields[at]) : std::string(); };
@@ -224,8 +226,10 @@ std::string BatchClosedWords(const std::string& adminLine) {
     std::string amount = field(at);
     std::erase_if(amount, [](char c) { return c == ',' || c == '(' || c == ')'; });
     int64_t cents = 0;
-    amounts = amounts && ParseAmountToCents(amount, cents);
-    net += sign * (cents < 0 ? -cents : cents);
+    // A total beyond any batch's is no total: the net is left out, never
+    // summed past the range of the cents.
+    amounts = amounts && ParseAmountToCents(amount, cents) && cents > -kLargestTotal && cents < kLargestTotal;
+    if (amounts) net += sign * (cents < 0 ? -cents : cents);
   }
   std::string words = "Batch " + (field(1).empty() ? std::string("?") : field(1)) + " closed";
   if (!field(2).empty()) words += ", " + field(2) + " items";

@@ -126,6 +126,9 @@ TEST_F(PCChargeTest, EachFamilyIsReadFromItsColumns) {
       // The record has no cash-back column: its debit sale and void carry none.
       {"debit void", Record("46", {{64, "12.00"}}), ttDebitVoid, {{"CASHBACKAMOUNT", "0.00"}}},
       {"batch", Record("31", {{5, "  M300  "}}), ttForceBalance, {{"MERCHANTID", "M300"}}},
+      // Control characters round a merchant id are trimmed as blanks are.
+      {"check with a merchant id between control characters", Record("20", {{5, std::string("\t\0M500\0", 6)}}),
+       ttCheckMICRVerification, {{"MERCHANTID", "M500"}}},
       {"unsupported code of the check family", Record("21", {{5, "M1"}, {234, "3.00"}}), ttNone,
        {{"MERCHANTID", "M1"}, {"AMOUNT", "3.00"},
         {"RESULT_DESCRIPTION", "Unsupported transaction file format"}}},
@@ -228,6 +231,43 @@ TEST_F(PCChargeTest, HostTextsKeepTheAnswerColumns) {
   EXPECT_EQ(record.substr(79, 3), "0 4");
   EXPECT_EQ(record.substr(82, 1), " ");
   EXPECT_EQ(record.substr(122, 6), "-1   0");
+}
+
+// A batch close's words come from the host's batch line as the link wrote
+// it; a line cut short, empty or with totals beyond any batch still gives
+// words, never a net it cannot count.
+TEST_F(PCChargeTest, ABatchClosesWordsAreReadFromTheHostsLineWhateverItHolds) {
+  const std::string day = "\"12/17/26 10:11:12\",";
+  const struct {
+    std::string line;
+    std::string words;
+  } cases[] = {
+      {day + "\"0021\",\"3\",\"0.00\",\"2\",\"30.00\",\"1\",\"5.00\",\"1\",\"7.50\",\"1\",\"2.50\",",
+       "Batch 0021 closed, 3 items, net 30.00"},
+      {day + "\"0021\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\",\"0.00\",",
+       "Batch 0021 closed, 0 items, net 0.00"},
+      {day + "\"0021\",\"3\",", "Batch 0021 closed, 3 items"},
+      {"", "Batch ? closed"},
+      {day + "\"0021\",\"1\",\"0.00\",\"1\",\"92233720368547758.07\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\","
+             "\"0.00\",",
+       "Batch 0021 closed, 1 items"},
+      {day + "\"0021\",\"1\",\"0.00\",\"1\",\"ten\",\"0\",\"0.00\",\"0\",\"0.00\",\"0\",\"0.00\",",
+       "Batch 0021 closed, 1 items"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    TQVTran tran;
+    tran.TRANSACTIONTYPE = ttForceBalance;
+    tran.RESULT_SUCCESS = true;
+    tran.RESULT_ADMINLINE = c.line;
+    EXPECT_EQ(PCChargeOutcomeWords(tran), c.words);
+    EXPECT_EQ(TPCChargeRequestFile::BuildAnswerRecord(tran).size(), 128u);
+  }
+  // A card transaction's own columns answer it: no words.
+  TQVTran sale;
+  sale.TRANSACTIONTYPE = ttPurchase;
+  sale.RESULT_DESCRIPTION = "Declined";
+  EXPECT_EQ(PCChargeOutcomeWords(sale), "");
 }
 
 TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
