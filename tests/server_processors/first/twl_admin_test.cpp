@@ -168,6 +168,14 @@ TEST_F(TWLAdminTest, ChecksSendTheFieldsOfTheirTypeAndService) {
   EXPECT_TRUE(trace_.Contains("Result :  H51 - " + linkText));
 }
 
+// A personal check scanned for a sale of 10.00.
+void MakeScannedECheck(TQVTran& tran) {
+  tran.CHECKTYPE = "P";
+  tran.CHECKENTRY = "S";
+  tran.CHECKMICR = "T123456789T987654O1001";
+  tran.SALEAMOUNT = "10.00";
+}
+
 // The e-check service knows the store only by CHECKMID of Quorlen.ini: while
 // it is empty (whatever DezOri.INI holds) every e-check is declined with
 // words that name the setting and its file, and nothing is sent.
@@ -180,10 +188,7 @@ TEST_F(TWLAdminTest, ElectronicChecksWithoutTheCheckMerchantNameTheSettingAndSen
     merchants.CheckMID = mid;
     merchants.Save();
     TQVTran tran = Sale("10.50");
-    tran.CHECKTYPE = "P";
-    tran.CHECKENTRY = "S";
-    tran.CHECKMICR = "T123456789T987654O1001";
-    tran.SALEAMOUNT = "10.00";
+    MakeScannedECheck(tran);
     tran.CHECKIDTYPE = "N";
     using TCall = void (TTWLRetailTransactions::*)(TQVTran&, IRetailRef);
     for (const TCall call : {&TTWLRetailTransactions::ECheckVerifyTransaction,
@@ -207,11 +212,8 @@ TEST_F(TWLAdminTest, ElectronicChecksSendTheRecordsTextsAndTheCheckMerchant) {
   merchants.CheckMID = "LOC-9";
   merchants.Save();
   TQVTran tran = Sale("10.50");
-  tran.CHECKTYPE = "P";
-  tran.CHECKENTRY = "S";
-  tran.CHECKMICR = "T123456789T987654O1001";
+  MakeScannedECheck(tran);
   tran.CHECKNO = "1001";
-  tran.SALEAMOUNT = "10.00";
   tran.CHECKIDTYPE = "D";
   tran.CHECKID = "1234567";
   tran.STATE = "MN";
