@@ -32,7 +32,8 @@ constexpr const char* kOfflineErrorFile = "OFFLINE.err";
 // Where the server replays offline files, and the error files of its replays.
 constexpr const char* kReplayFolder = "LocalTran";
 constexpr const char* kReplayErrorExtensions[] = {"err"};
-// The pre-authorisations approved offline and the approvals their replays got.
+// The originals approved offline (pre-authorisations, sales, returns) and the
+// approvals their replays got.
 constexpr const char* kOfflineApprovalsFile = "Offline.rec";
 // The offline file and the error files an operator may keep beside it there.
 constexpr const char* kOfflineExtensions[] = {"req", "err"};
@@ -398,7 +399,7 @@ const std::vector<TKeptFileKind>& KeptFileKinds() {
   static const std::vector<TKeptFileKind> kinds = {
       {"offline request file", TKeyFileLayout::EncryptedLines, true, FindOfflineFiles},
       {"OFFLINE error file", TKeyFileLayout::EncryptedLines, true, FindOfflineErrorFiles},
-      {"record of the pre-authorisations approved offline", TKeyFileLayout::EncryptedLines, true,
+      {"record of the originals approved offline", TKeyFileLayout::EncryptedLines, true,
        FindOfflineApprovals},
       {"request waiting in a transaction folder", TKeyFileLayout::EncryptedLines, false, FindWaitingRequests},
       {"gift-card web settings", TKeyFileLayout::GiftWebValues, true, FindGiftSettings},

@@ -321,7 +321,7 @@ void TMonitorTransProcess::ProcessTransaction() {
         }
         RunCardRoute(code);
         KeepCompletedPreAuth(tran_);
-        if (!requestPath_.empty() && InLocalTran(requestPath_)) KeepReplayedPreAuth(tran_);
+        if (!requestPath_.empty() && InLocalTran(requestPath_)) KeepReplayedOriginal(tran_);
       }
     } else if (FindGiftRoute(code) != nullptr) {
       if (offline_) {
@@ -509,7 +509,7 @@ void TMonitorTransProcess::OfflineTransaction(bool approve, const char* processo
     return;
   }
   AppendOfflineRequestLine(tran_.REQUESTLINE);
-  KeepOfflinePreAuth(tran_);
+  KeepOfflineOriginal(tran_);
   tran_.RESULT_SUCCESS = true;
   tran_.RESULT_APPROVALCODE = kOfflineApproval;
   TransactLog(false, 0, "Approving Offline transaction");

@@ -46,23 +46,61 @@ constexpr std::array<TOfflineFollowUp, 4> kOfflineFollowUps = {{
      "receipt.  Not approved offline."},
 }};
 
-constexpr const char* kNotFound =
-    "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no pre-authorisation taken offline "
-    "with this card and receipt.  Not approved offline.";
-constexpr const char* kNotSentYet =
-    "Force - The original Pre-Auth was approved offline (OFFLIN) and has not been sent to the processor yet.  "
-    "Process the pending Offline transactions first.";
-constexpr const char* kNotApproved =
-    "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits in "
-    "offline.err to be sent again.";
-constexpr const char* kAmbiguous =
-    "Force - More than one Pre-Auth approved offline (OFFLIN) fits this card, receipt and amount.  Force using "
-    "Quorlen Client.";
+// A follow-up naming "OFFLIN" and the kind of original it follows up: a
+// completion its pre-authorisation, a void its sale or return. Only the
+// completion has nothing else to find its original by (its look-up goes by
+// the approval alone): it is refused rather than sent as a new force. A void
+// keeps its own look-up (item, receipt) where the record cannot tell.
+struct TOfflineOriginal {
+  int followUp;
+  int original;
+  bool sameAmount;  // the follow-up carries its original's amount
+  bool refuses;     // refused when its original cannot be told
+  const char* prefix;
+  const char* name;
+};
+
+constexpr std::array<TOfflineOriginal, 3> kOfflineOriginals = {{
+    {ttForce, ttPreAuth, false, true, "Force", "Pre-Auth"},
+    {ttVoidSale, ttPurchase, true, false, "Void Sale", "sale"},
+    {ttVoidReturn, ttReturn, true, false, "Void Return", "return"},
+}};
+
+const TOfflineOriginal* OriginalKindOf(int type) {
+  for (const TOfflineOriginal& kind : kOfflineOriginals) {
+    if (kind.followUp == type) return &kind;
+  }
+  return nullptr;
+}
+
+bool KeptAsOriginal(int type) {
+  return std::any_of(kOfflineOriginals.begin(), kOfflineOriginals.end(),
+                     [&](const TOfflineOriginal& kind) { return kind.original == type; });
+}
+
+std::string NotFound(const TOfflineOriginal& kind) {
+  return std::string(kind.prefix) + " - Unable to locate the original " + kind.name +
+         " approved offline (OFFLIN): no " + kind.name + " taken offline with this card and receipt.  Not approved offline.";
+}
+std::string NotSentYet(const TOfflineOriginal& kind) {
+  return std::string(kind.prefix) + " - The original " + kind.name +
+         " was approved offline (OFFLIN) and has not been sent to the processor yet.  Process the pending Offline "
+         "transactions first.";
+}
+std::string NotApproved(const TOfflineOriginal& kind) {
+  return std::string(kind.prefix) + " - The original " + kind.name +
+         " approved offline (OFFLIN) was not approved when it was sent; it waits in offline.err to be sent again.";
+}
+std::string Ambiguous(const TOfflineOriginal& kind) {
+  return std::string(kind.prefix) + " - More than one " + kind.name +
+         " approved offline (OFFLIN) fits this card, receipt and amount.  " + kind.prefix + " using Quorlen Client.";
+}
 
 enum class TState : char { Waiting = 'W', Approved = 'A', NotApproved = 'N', Completed = 'C' };
 
 struct TEntry {
   TState state = TState::Waiting;
+  int type = ttPreAuth;
   std::int64_t at = 0;  // seconds since the epoch it was last changed
   std::string approval;
   std::string account;
@@ -85,25 +123,27 @@ std::vector<std::string> Split(const std::string& text) {
 
 bool Readable(const std::string& text, TEntry& entry) {
   const std::vector<std::string> fields = Split(text);
-  if (fields.size() != 6 || fields[0].size() != 1) return false;
+  if (fields.size() != 7 || fields[0].size() != 1) return false;
   const char state = fields[0][0];
   if (state != 'W' && state != 'A' && state != 'N' && state != 'C') return false;
   entry.state = static_cast<TState>(state);
   try {
     entry.at = std::stoll(fields[1]);
-    entry.cents = std::stoll(fields[5]);
+    entry.type = std::stoi(fields[2]);
+    entry.cents = std::stoll(fields[6]);
   } catch (...) {
     return false;
   }
-  entry.approval = fields[2];
-  entry.account = fields[3];
-  entry.receipt = fields[4];
+  entry.approval = fields[3];
+  entry.account = fields[4];
+  entry.receipt = fields[5];
   return !entry.account.empty();
 }
 
 std::string Written(const TEntry& entry) {
   const std::string s(1, static_cast<char>(entry.state));
-  return s + kSeparator + std::to_string(entry.at) + kSeparator + entry.approval + kSeparator + entry.account +
+  return s + kSeparator + std::to_string(entry.at) + kSeparator + std::to_string(entry.type) + kSeparator +
+         entry.approval + kSeparator + entry.account +
          kSeparator + entry.receipt + kSeparator + std::to_string(entry.cents);
 }
 
@@ -164,17 +204,22 @@ std::int64_t CentsOf(const std::string& amount) {
   return ParseAmountToCents(Trim(amount), cents) ? cents : -1;
 }
 
-bool NamesOfflineApproval(const TQVTran& tran) {
-  return tran.TRANSACTIONTYPE == ttForce && UpperCase(Trim(tran.ORIGINALAPPROVAL)) == kOfflineApproval;
+// The kind of original a follow-up naming the offline approval follows up; null for any other line.
+const TOfflineOriginal* NamedOfflineOriginal(const TQVTran& tran) {
+  if (UpperCase(Trim(tran.ORIGINALAPPROVAL)) != kOfflineApproval) return nullptr;
+  return OriginalKindOf(tran.TRANSACTIONTYPE);
 }
 
-// The entries of the card (and receipt, when the line has one) that may be
-// its pre-authorisation: the open ones, else the completed ones (a completion
-// sent again); two or more told apart by the amount.
-std::vector<TEntry*> Candidates(TRecord& record, const TQVTran& tran) {
+// The entries of the original's kind and card (and receipt, when the line
+// has one) that may be its original: the open ones, else the completed ones
+// (a completion sent again); two or more told apart by the amount, which a
+// void must carry as its original's.
+std::vector<TEntry*> Candidates(TRecord& record, const TQVTran& tran, const TOfflineOriginal& kind) {
+  const std::int64_t cents = CentsOf(tran.AMOUNT);
   const auto fits = [&](const TEntry& entry, bool completed) {
-    return entry.account == tran.ACCOUNT && (Trim(tran.RECEIPT).empty() || entry.receipt == Trim(tran.RECEIPT)) &&
-           (entry.state == TState::Completed) == completed;
+    return entry.type == kind.original && entry.account == tran.ACCOUNT &&
+           (Trim(tran.RECEIPT).empty() || entry.receipt == Trim(tran.RECEIPT)) &&
+           (!kind.sameAmount || entry.cents == cents) && (entry.state == TState::Completed) == completed;
   };
   std::vector<TEntry*> found;
   for (const bool completed : {false, true}) {
@@ -184,7 +229,6 @@ std::vector<TEntry*> Candidates(TRecord& record, const TQVTran& tran) {
     if (!found.empty()) break;
   }
   if (found.size() > 1) {
-    const std::int64_t cents = CentsOf(tran.AMOUNT);
     std::vector<TEntry*> same;
     for (TEntry* entry : found) {
       if (entry->cents == cents) same.push_back(entry);
@@ -216,12 +260,12 @@ std::string OfflineApprovalsPath() {
 
 std::string OfflineRefusal(const TQVTran& tran, const char* processorRefusal) {
   if (processorRefusal != nullptr) return std::string(processorRefusal) + ".  Not approved offline.";
-  if (NamesOfflineApproval(tran)) {
+  if (const TOfflineOriginal* kind = NamedOfflineOriginal(tran); kind != nullptr && kind->refuses) {
     TRecord record = Load();
-    const std::vector<TEntry*> found = Candidates(record, tran);
-    if (found.empty()) return kNotFound;
-    if (found.size() > 1) return kAmbiguous;
-    return found.front()->state == TState::NotApproved ? kNotApproved : std::string();
+    const std::vector<TEntry*> found = Candidates(record, tran, *kind);
+    if (found.empty()) return NotFound(*kind);
+    if (found.size() > 1) return Ambiguous(*kind);
+    return found.front()->state == TState::NotApproved ? NotApproved(*kind) : std::string();
   }
   for (const TOfflineFollowUp& kind : kOfflineFollowUps) {
     if (kind.type != tran.TRANSACTIONTYPE) continue;
@@ -233,10 +277,11 @@ std::string OfflineRefusal(const TQVTran& tran, const char* processorRefusal) {
   return {};
 }
 
-void KeepOfflinePreAuth(const TQVTran& tran) {
-  if (tran.TRANSACTIONTYPE != ttPreAuth || tran.ACCOUNT.empty()) return;
-  Update("KeepOfflinePreAuth", [&](TRecord& record) {
+void KeepOfflineOriginal(const TQVTran& tran) {
+  if (!KeptAsOriginal(tran.TRANSACTIONTYPE) || tran.ACCOUNT.empty()) return;
+  Update("KeepOfflineOriginal", [&](TRecord& record) {
     TEntry entry;
+    entry.type = tran.TRANSACTIONTYPE;
     entry.at = Seconds();
     entry.account = tran.ACCOUNT;
     entry.receipt = Trim(tran.RECEIPT);
@@ -246,19 +291,21 @@ void KeepOfflinePreAuth(const TQVTran& tran) {
   });
 }
 
-void KeepReplayedPreAuth(const TQVTran& tran) {
-  if (tran.TRANSACTIONTYPE != ttPreAuth || tran.ACCOUNT.empty()) return;
-  Update("KeepReplayedPreAuth", [&](TRecord& record) {
+void KeepReplayedOriginal(const TQVTran& tran) {
+  if (!KeptAsOriginal(tran.TRANSACTIONTYPE) || tran.ACCOUNT.empty()) return;
+  Update("KeepReplayedOriginal", [&](TRecord& record) {
     const std::int64_t cents = CentsOf(tran.AMOUNT);
     // Its own entry: the first of the same card, receipt and amount that has
     // not been answered approved yet; a line no offline spell kept gets one.
     auto own = std::find_if(record.entries.begin(), record.entries.end(), [&](const TEntry& entry) {
-      return (entry.state == TState::Waiting || entry.state == TState::NotApproved) && entry.account == tran.ACCOUNT &&
+      return (entry.state == TState::Waiting || entry.state == TState::NotApproved) &&
+             entry.type == tran.TRANSACTIONTYPE && entry.account == tran.ACCOUNT &&
              entry.receipt == Trim(tran.RECEIPT) && entry.cents == cents;
     });
     if (own == record.entries.end()) {
       if (!tran.RESULT_SUCCESS) return false;
       TEntry entry;
+      entry.type = tran.TRANSACTIONTYPE;
       entry.account = tran.ACCOUNT;
       entry.receipt = Trim(tran.RECEIPT);
       entry.cents = cents;
@@ -274,7 +321,8 @@ void KeepReplayedPreAuth(const TQVTran& tran) {
 
 bool NameOfflineOriginal(TQVTran& tran, std::string& refusal) {
   refusal.clear();
-  if (!NamesOfflineApproval(tran)) return true;
+  const TOfflineOriginal* kind = NamedOfflineOriginal(tran);
+  if (kind == nullptr) return true;
   TRecord record;
   try {
     record = Load();
@@ -282,22 +330,22 @@ bool NameOfflineOriginal(TQVTran& tran, std::string& refusal) {
     TransactLog(true, 0, std::string("ERROR: NameOfflineOriginal- ") + e.what());
     return true;
   }
-  const std::vector<TEntry*> found = Candidates(record, tran);
+  const std::vector<TEntry*> found = Candidates(record, tran, *kind);
   if (found.empty()) return true;
-  if (found.size() > 1) {
-    refusal = kAmbiguous;
-  } else if (found.front()->state == TState::Waiting) {
-    refusal = kNotSentYet;
-  } else if (found.front()->state == TState::NotApproved) {
-    refusal = kNotApproved;
-  } else {
-    TransactLog(false, 0, "The original Pre-Auth approved offline (OFFLIN) was approved " + found.front()->approval +
-                              " when it was sent: the completion names that approval");
+  if (found.size() == 1 && found.front()->state != TState::Waiting && found.front()->state != TState::NotApproved) {
+    TransactLog(false, 0, std::string("The original ") + kind->name + " approved offline (OFFLIN) was approved " +
+                              found.front()->approval + " when it was sent: the " + kind->prefix +
+                              " names that approval");
     // Read as any approval a request names.
     tran.ORIGINALAPPROVAL = PadRight(found.front()->approval, ' ', 6);
     return true;
   }
-  TransactLog(false, 0, std::string("Result : ") + refusal);
+  // A void finds its original by its own look-up still.
+  if (!kind->refuses) return true;
+  refusal = found.size() > 1                               ? Ambiguous(*kind)
+            : found.front()->state == TState::Waiting ? NotSentYet(*kind)
+                                                      : NotApproved(*kind);
+  TransactLog(false, 0, "Result : " + refusal);
   return false;
 }
 
@@ -306,7 +354,7 @@ void KeepCompletedPreAuth(const TQVTran& tran) {
   Update("KeepCompletedPreAuth", [&](TRecord& record) {
     bool changed = false;
     for (TEntry& entry : record.entries) {
-      if (entry.state == TState::Approved && entry.account == tran.ACCOUNT &&
+      if (entry.state == TState::Approved && entry.type == ttPreAuth && entry.account == tran.ACCOUNT &&
           entry.approval == Trim(tran.ORIGINALAPPROVAL)) {
         entry.state = TState::Completed;
         entry.at = Seconds();

@@ -9,15 +9,16 @@
 // (kOfflineFollowUps). Anything else is refused at once, with words that
 // say why.
 //
-// The till knows a pre-authorisation taken offline only by "OFFLIN", so its
-// completion names that. The record of the offline spells ("Offline.rec" in
-// the offline folder below the installation folder) keeps each pre-authorisation
-// approved offline, from its approval to its replay's outcome: a completion
-// naming "OFFLIN" (in the same spell, a later one's replay, or online after
-// it) is given the approval its own pre-authorisation got, found by card,
-// receipt and amount, before the processor's own look-up runs. The entries
-// hold card numbers: each is one line encrypted under the card-data key.
-// Entries are kept as long as a pre-authorisation can be completed.
+// The till knows an original taken offline only by "OFFLIN", so its
+// follow-up names that. The record of the offline spells ("Offline.rec" in
+// the offline folder below the installation folder) keeps each
+// pre-authorisation, sale and return approved offline, from its approval to
+// its replay's outcome: a completion or void naming "OFFLIN" (in the same
+// spell, a later one's replay, or online after it) is given the approval its
+// own original got, found by card, receipt and amount, before the
+// processor's own look-up runs. The entries hold card numbers: each is one
+// line encrypted under the card-data key. Entries are kept as long as a
+// pre-authorisation can be completed (60 days).
 #include <span>
 #include <string>
 
@@ -47,19 +48,21 @@ std::string OfflineApprovalsPath();
 // kind it does not take (null: it takes it).
 std::string OfflineRefusal(const TQVTran& tran, const char* processorRefusal);
 
-// A pre-authorisation was approved offline: it waits for its replay.
-void KeepOfflinePreAuth(const TQVTran& tran);
+// An original a follow-up may name by "OFFLIN" (a pre-authorisation, a sale,
+// a return) was approved offline: it waits for its replay.
+void KeepOfflineOriginal(const TQVTran& tran);
 
-// A replayed line was answered: a pre-authorisation's outcome (its approval,
+// A replayed line was answered: such an original's outcome (its approval,
 // or that it waits to be sent again) is kept.
-void KeepReplayedPreAuth(const TQVTran& tran);
+void KeepReplayedOriginal(const TQVTran& tran);
 
-// For a completion naming "OFFLIN", before it is sent: its pre-authorisation
-// found, the line names the approval that pre-authorisation got; true. False
-// with the words that refuse it when it can only be sent under a guess (its
-// pre-authorisation not sent yet, declined, or not told apart from another).
-// A line naming no offline approval, or one whose pre-authorisation no spell
-// kept, is left to the processor's own look-up.
+// For a follow-up naming "OFFLIN" (a completion, a void), before it is sent:
+// its original found, the line names the approval that original got; true.
+// False, for a completion, with the words that refuse it when it could only
+// be sent under a guess (its pre-authorisation not sent yet, not approved,
+// or not told apart from another); a void is left to its own look-up then.
+// A line naming no offline approval, or one whose original no spell kept,
+// is left to the processor's own look-up.
 bool NameOfflineOriginal(TQVTran& tran, std::string& refusal);
 
 // An approved completion whose pre-authorisation was taken offline: that one

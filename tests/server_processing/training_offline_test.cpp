@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/com/outcome_words.h"
@@ -220,10 +221,10 @@ TEST_F(ModeTest, OfflineRefusesWhatItsReplayCouldNotCarryOut) {
       // A completion naming the offline approval of a pre-authorisation that
       // no spell took.
       {"TWL", Line(ttForce, "10.00", "R9", "OFFLIN"),
-       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no pre-authorisation taken offline "
+       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no Pre-Auth taken offline "
        "with this card and receipt.  Not approved offline."},
       {"CONCORD", Line(ttForce, "10.00", "R9", "OFFLIN"),
-       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no pre-authorisation taken offline "
+       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no Pre-Auth taken offline "
        "with this card and receipt.  Not approved offline."},
       {"TWL", Line(ttPurchase, "10.00", ""), ""},
   };
@@ -285,6 +286,32 @@ TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthNamesTheApprovalItsReplayGot) {
     handed = ProcessLine(Line(ttForce, "51.03", "R1", "654321"), false);
     ASSERT_EQ(handed.size(), 1u);
     EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "654321");
+  }
+}
+
+// A void naming "OFFLIN" is given the approval its own sale or return got at
+// the replay (the same card, receipt and amount); one whose original no spell
+// kept, or that the record cannot tell, is left to its own look-up.
+TEST_F(ModeTest, AVoidOfAnOfflineSaleOrReturnNamesTheApprovalItsReplayGot) {
+  SetProcessors("TWL", "FENNICK");
+  for (const auto& [original, follow] : {std::pair{ttPurchase, ttVoidSale}, std::pair{ttReturn, ttVoidReturn}}) {
+    SCOPED_TRACE(original);
+    const std::string receipt = "V" + std::to_string(original);
+    EXPECT_TRUE(ProcessLine(Line(original, "12.00", receipt), true).empty());
+    EXPECT_TRUE(ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), true).empty());
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
+    // Before the replay the void goes by its own look-up.
+    std::vector<TQVTran> handed = ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "OFFLIN");
+    EXPECT_EQ(ProcessLine(Line(original, "12.00", receipt), false, "LocalTran/offline.req").size(), 1u);
+    handed = ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), false, "LocalTran/offline.req");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "LINK  ");
+    // Another amount is another sale's: its own look-up.
+    handed = ProcessLine(Line(follow, "12.02", receipt, "OFFLIN"), false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "OFFLIN");
   }
 }
 

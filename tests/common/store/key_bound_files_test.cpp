@@ -96,9 +96,9 @@ std::map<std::string, std::vector<TKindFile>> KindFiles() {
                               // A replay's, beside the replay the server fed back.
                               {"Quorlen/LocalTran/Monday.err", Kept("QV_SALE,7,4111111111111111,5.00"),
                                "QV_SALE,7,4111111111111111,5.00\r\n"}}},
-      {"record of the pre-authorisations approved offline",
-       {{"Quorlen/Offline/Offline.rec", Kept("A\t1797400000\t123456\t4111111111111111\t77\t1000"),
-         "A\t1797400000\t123456\t4111111111111111\t77\t1000\r\n"}}},
+      {"record of the originals approved offline",
+       {{"Quorlen/Offline/Offline.rec", Kept("A\t1797400000\t7\t123456\t4111111111111111\t77\t1000"),
+         "A\t1797400000\t7\t123456\t4111111111111111\t77\t1000\r\n"}}},
       {"request waiting in a transaction folder",
        {{"Quorlen/Trans/SALE1.req", Kept(request.substr(0, request.size() - 2)), request},
         {"Quorlen/Trans/ECHK1.qvr", Kept("<QVXMLREQ>\r\n<ACCOUNT>1234</ACCOUNT>\r\n</QVXMLREQ>"),
