@@ -42,6 +42,11 @@ void NoteOwnReplay(const std::string& path) {
 }
 
 bool IsOwnReplay(const std::string& path) {
+  // The offline file's replay keeps its name there: one a stop left waiting
+  // from the last run is known by it.
+  const auto slash = path.find_last_of("/\\");
+  const std::string name = LowerCase(slash == std::string::npos ? path : path.substr(slash + 1));
+  if (name == "offline.req" && InLocalTran(path)) return true;
   const std::string mapped = Key(path);
   const std::lock_guard<std::mutex> guard(Lock());
   const std::vector<std::string>& noted = Noted();

@@ -18,7 +18,9 @@ std::string LocalTranFolder();
 
 // The server put a replay there as the request file at `path`.
 void NoteOwnReplay(const std::string& path);
-// Whether the request file at `path` is such a replay (noted in this run).
+// Whether the request file at `path` is such a replay: noted in this run,
+// or the offline file's replay ("offline.req" there), which no other writer
+// names so.
 [[nodiscard]] bool IsOwnReplay(const std::string& path);
 // The replays noted and not yet forgotten.
 std::vector<std::string> OwnReplays();

@@ -338,7 +338,10 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
 
 std::unique_ptr<TTakenRequest> TMonitorCore::TakeRequest(TRequest& request) {
   BeginProcessing();
-  if (request.GetKind() == TRequest::kFileRequest && IsOwnReplay(request.GetFileName())) replayTaken_ = true;
+  if (request.GetKind() == TRequest::kFileRequest && IsOwnReplay(request.GetFileName())) {
+    NoteOwnReplay(request.GetFileName());
+    replayTaken_ = true;
+  }
   try {
     return connections_->Take(request, offline_);
   } catch (const std::exception& e) {
