@@ -303,8 +303,16 @@ void FindOfflineErrorFiles(const TKeyFileFolders& folders, std::vector<std::stri
   for (const std::string& folder : folders.transactionFolders) AddIfPresent(paths, MapPath(JoinPath(folder, kOfflineErrorFile)));
   // Every replay the server feeds back there keeps its lines not approved
   // in an ".err" file of its own name.
+  // The folder is among the polled ones, so its OFFLINE.err may be named
+  // already, under another spelling of its path: one file, re-encrypted once.
+  const std::size_t named = paths.size();
   for (const std::string& path : EntriesOf(MapPath(JoinPath(InstallDir(), kReplayFolder)), TEntryKind::File)) {
-    if (HasExtension(path, std::begin(kReplayErrorExtensions), std::end(kReplayErrorExtensions))) paths.push_back(path);
+    if (!HasExtension(path, std::begin(kReplayErrorExtensions), std::end(kReplayErrorExtensions))) continue;
+    std::error_code error;
+    if (std::none_of(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(named),
+                     [&](const std::string& other) { return fs::equivalent(other, path, error); })) {
+      paths.push_back(path);
+    }
   }
 }
 
