@@ -559,8 +559,8 @@ class TMonitorCore {
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).
   bool processing_ = false;
-  // A replay of offline transactions was taken in the pass: its answer is
-  // taken back once the pass has put it in place.
+  // A replay of offline transactions was taken: its answer is taken back
+  // once a pass has put it in place.
   bool replayTaken_ = false;
   // Settings files written by this process when the settings were last read.
   std::uint64_t settingsWrites_ = 0;

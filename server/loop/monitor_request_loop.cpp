@@ -84,7 +84,12 @@ void TMonitorCore::RunTick(bool timedJobs) {
         // timed jobs then run with them, once a tick's time.
         if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
         ProcessRequests();
-        if (std::exchange(replayTaken_, false)) TakeBackReplayAnswers();
+        // Looked for again after the next passes while one is not taken back
+        // yet (its answer waiting for its folder, say).
+        if (replayTaken_) {
+          TakeBackReplayAnswers();
+          replayTaken_ = !OwnReplays().empty();
+        }
       }
     } catch (const std::exception& e) {
       Trace(std::string("ERROR: TimerTimer- ") + e.what());
