@@ -450,49 +450,8 @@ class RequestLinesTest : public TWLServerTest {
     return rows;
   }
 
-  // The store's server started again, offline or not, as it is from the
-  // start of an offline spell until the owner ends it; `meanwhile` runs
-  // while it is down.
-  void Restart(bool offline, const std::function<void()>& meanwhile = [] {}) {
-    testing::StopProgram(server_);
-    server_ = -1;
-    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
-    setup.WriteString("SETUP", "AUTOENABLEOFFLINE", offline ? "1" : "0");
-    ASSERT_TRUE(setup.UpdateFile());
-    meanwhile();
-    LaunchServer();
-  }
-
   // A till's request line, answered.
-  std::string Till(const std::string& line) {
-    const std::string name = "TILL" + std::to_string(++files_);
-    WriteRequest(kMerchant + name + ".req", line + "\r\n");
-    return Answer(kMerchant + name + ".ans");
-  }
-
-  // The replay put where the server processes it, as the owner's Yes to
-  // "Process all pending Offline transactions?" (or the menu's file, an
-  // ".err" file renamed) puts it, by the server once it is back online.
-  void Replay(const std::string& from) {
-    Restart(false, [&] {
-      std::error_code error;
-      std::filesystem::create_directories(root_.File("Quorlen/LocalTran"), error);
-      ASSERT_EQ(::rename(from.c_str(), root_.File("Quorlen/LocalTran/offline.req").c_str()), 0) << from;
-    });
-  }
-  // The `n`-th replay's answer taken back by the server: told, and gone.
-  void ExpectTakenBack(int n) {
-    const auto told = [&] {
-      std::size_t at = 0;
-      for (int k = 0; k < n; ++k) {
-        at = Log().find("of the offline replay", at == 0 ? 0 : at + 1);
-        if (at == std::string::npos) return false;
-      }
-      return true;
-    };
-    ASSERT_TRUE(Eventually(told, testing::Stretched(60s))) << Log();
-    EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans"))) << Log();
-  }
+  std::string Till(const std::string& line) { return SendRequest("TILL" + std::to_string(++files_), line); }
 
   std::string hostOptions_ = R"({"fresh_approvals": true})";
   std::unique_ptr<testing::TarnwellIpHost> host_;
@@ -526,7 +485,7 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
   std::vector<TLine> voids = {NextLine(), NextLine(), NextLine()};
   for (TLine& line : voids) MakeOriginal(KindNamed(voidKind.original), TFormat::Comma, line);
   // The store's server started offline, as it is until the owner ends the spell.
-  Restart(true);
+  StartAgain(true);
   const TKind& returnKind = KindNamed("return");
   const TKind& forceKind = KindNamed("force");
   struct TOfflineLine {
@@ -547,7 +506,7 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
   // Disable, and Yes to "Process all pending Offline transactions?": the
   // offline file goes to the local transaction folder as the owner's Yes
   // moves it, and the server online takes it as a request.
-  Restart(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
+  StartAgain(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
   // Its answer is read back by the server, every line approved.
   ExpectTakenBack(1);
   const std::string log = Log();
@@ -603,7 +562,7 @@ TEST_F(RequestLinesTest, ThreeOfflineSpellsAreEachReplayedWholeTheirAnswersTaken
   };
   int replays = 0;
   const auto spell = [&](const std::vector<std::string>& lines) {
-    Restart(true);
+    StartAgain(true);
     for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << line << Log();
     Replay(OfflineRequestFilePath());
     ExpectTakenBack(++replays);
@@ -616,7 +575,7 @@ TEST_F(RequestLinesTest, ThreeOfflineSpellsAreEachReplayedWholeTheirAnswersTaken
          card("C2", voided, "," + voided.approval), card("C3", spellReturn)});
   if (HasFatalFailure()) return;
   {
-    Restart(true);
+    StartAgain(true);
     EXPECT_EQ(Till("QV_ADJUSTMENT," + adjusted.card + ",2712," + adjusted.amount + "," + adjusted.amount + ",,N,CL")
                   .rfind("\"N0QV Adjustment - Unable to locate the original sale", 0),
               0u)
@@ -662,7 +621,7 @@ class SlowReplayTest : public RequestLinesTest {
 
 TEST_F(SlowReplayTest, ACutReplaysRestIsSentAgainFromItsErrorFileEachLineOnce) {
   std::vector<TLine> spell = {NextLine(), NextLine(), NextLine(), NextLine()};
-  Restart(true);
+  StartAgain(true);
   for (const TLine& line : spell) EXPECT_EQ(Till(KindNamed("sale").comma(line)), "\"YOFFLIN\"\r\n") << Log();
   Replay(OfflineRequestFilePath());
   if (HasFatalFailure()) return;
