@@ -29,6 +29,12 @@ constexpr const char* kGiftWebKeys[] = {"WEBPASSWORD", "WEBSESSIONID"};
 constexpr const char* kLoyaltyFile = "C:\\FZ\\SV_LOY_TRAN.dat";
 constexpr const char* kOfflineFolder = "Offline";
 constexpr const char* kOfflineErrorFile = "OFFLINE.err";
+// Where the server replays offline files, and the error files of its replays.
+constexpr const char* kReplayFolder = "LocalTran";
+constexpr const char* kReplayErrorExtensions[] = {"err"};
+// The originals approved offline (pre-authorisations, sales, returns) and the
+// approvals their replays got.
+constexpr const char* kOfflineApprovalsFile = "Offline.rec";
 // The offline file and the error files an operator may keep beside it there.
 constexpr const char* kOfflineExtensions[] = {"req", "err"};
 // The requests the terminal writes encrypted (its request kinds of the
@@ -295,6 +301,23 @@ void FindOfflineFiles(const TKeyFileFolders&, std::vector<std::string>& paths) {
 
 void FindOfflineErrorFiles(const TKeyFileFolders& folders, std::vector<std::string>& paths) {
   for (const std::string& folder : folders.transactionFolders) AddIfPresent(paths, MapPath(JoinPath(folder, kOfflineErrorFile)));
+  // Every replay the server feeds back there keeps its lines not approved
+  // in an ".err" file of its own name.
+  // The folder is among the polled ones, so its OFFLINE.err may be named
+  // already, under another spelling of its path: one file, re-encrypted once.
+  const std::size_t named = paths.size();
+  for (const std::string& path : EntriesOf(MapPath(JoinPath(InstallDir(), kReplayFolder)), TEntryKind::File)) {
+    if (!HasExtension(path, std::begin(kReplayErrorExtensions), std::end(kReplayErrorExtensions))) continue;
+    std::error_code error;
+    if (std::none_of(paths.begin(), paths.begin() + static_cast<std::ptrdiff_t>(named),
+                     [&](const std::string& other) { return fs::equivalent(other, path, error); })) {
+      paths.push_back(path);
+    }
+  }
+}
+
+void FindOfflineApprovals(const TKeyFileFolders&, std::vector<std::string>& paths) {
+  AddIfPresent(paths, MapPath(JoinPath(JoinPath(InstallDir(), kOfflineFolder), kOfflineApprovalsFile)));
 }
 
 void FindWaitingRequests(const TKeyFileFolders& folders, std::vector<std::string>& paths) {
@@ -384,6 +407,8 @@ const std::vector<TKeptFileKind>& KeptFileKinds() {
   static const std::vector<TKeptFileKind> kinds = {
       {"offline request file", TKeyFileLayout::EncryptedLines, true, FindOfflineFiles},
       {"OFFLINE error file", TKeyFileLayout::EncryptedLines, true, FindOfflineErrorFiles},
+      {"record of the originals approved offline", TKeyFileLayout::EncryptedLines, true,
+       FindOfflineApprovals},
       {"request waiting in a transaction folder", TKeyFileLayout::EncryptedLines, false, FindWaitingRequests},
       {"gift-card web settings", TKeyFileLayout::GiftWebValues, true, FindGiftSettings},
       {"gift-card record file", TKeyFileLayout::RecordColumn9, true, FindLoyaltyRecords},

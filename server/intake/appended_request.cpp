@@ -9,6 +9,7 @@
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/intake/given_answers.h"
+#include "server/intake/replay_folder.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/intake/trace_once.h"
 
@@ -34,10 +35,16 @@ bool SetAsideAsAppended(const std::string& requestPath, const std::string& answe
       }
       destination = folder->Move(requestPath, TSetAsideFolder::TContent::Request);
     }
-    const std::string text =
+    std::string text =
         what + "; it is not processed, so as not to answer in that answer's place: moved aside to " + destination;
+    // A replay of offline transactions set aside is a spell that did not
+    // reach the processor: never only an information.
+    const bool replay = InLocalTran(requestPath);
+    if (replay) text = "WARNING: " + text + ".  Its offline transactions were NOT sent to the processor";
     TransactLog(true, 0, text);
-    if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Request file", text, location, -1);
+    if (TSysEventLog* audit = SysEventLog()) {
+      audit->LogTransactionEvent("", "Request file", text, location, -1, replay);
+    }
   } catch (const std::exception& e) {
     TraceOnce("appended", requestPath, what + "; it is not processed and cannot be moved aside: " + e.what());
   }

@@ -14,6 +14,7 @@
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
 #include "server/intake/held_request_cipher.h"
+#include "server/intake/replay_folder.h"
 #include "server/intake/request_codes.h"
 #include "server/core/answer_text.h"
 #include "server/intake/intake_text.h"
@@ -311,7 +312,9 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         lines.push_back(std::move(answer));
       } else {
         lines.push_back(declined());
-        if (UpperCase(baseName_) == "OFFLINE") AppendToErrorFile(tran.REQUESTLINE);
+        // Any replay of the server's own keeps them: a file the owner picked
+        // is as much a spell's as the offline file.
+        if (UpperCase(baseName_) == "OFFLINE" || IsOwnReplay(requestPath_)) AppendToErrorFile(tran.REQUESTLINE);
       }
     }
     std::string entry;

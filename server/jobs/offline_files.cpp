@@ -15,6 +15,8 @@
 #include "platform/prompt.h"
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
+#include "server/intake/replay_folder.h"
+#include "server/processing/replay_answers.h"
 
 namespace quorlen {
 
@@ -44,8 +46,6 @@ void Refuse(const std::string& operation, const std::string& warning, const std:
 }
 
 }  // namespace
-
-std::string LocalTranFolder() { return MapPath(JoinPath(InstallDir(), "LocalTran")); }
 
 bool MoveFileNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
@@ -92,6 +92,10 @@ bool PrepareOfflineFileName(std::string& path) {
   if (UpperCase(extension) == "REQ") return true;
   // Found whatever the case of its name, as the system's files are.
   const std::string target = MapPath(JoinPath(folder, base + ".req"));
+  // An ".err" file sent again where it lies, in "LocalTran", becomes a replay
+  // there at once: no answer of the last replay of its name may stand.
+  const bool replay = InLocalTran(target);
+  if (replay) TakeBackAnswerBefore(target);
   if (FileExists(target)) {
     ShowWarning("Error:  Unable to process offline file.  To process the offline file the file must be renamed to " +
                     base + ".req and a file with that name already exists.",
@@ -103,6 +107,7 @@ bool PrepareOfflineFileName(std::string& path) {
            "cannot rename " + path + " to " + target + ": " + std::strerror(errno));
     return false;
   }
+  if (replay) NoteOwnReplay(target);
   path = target;
   return true;
 }
@@ -111,8 +116,18 @@ bool MoveIntoLocalTran(const std::string& path, const std::string& name) {
   const std::string folder = LocalTranFolder();
   ForceDirectories(folder);
   const std::string target = MapPath(JoinPath(folder, name));
-  if (target == MapPath(path)) return true;  // it waits there already
+  if (target == MapPath(path)) {  // it waits there already
+    NoteOwnReplay(target);
+    return true;
+  }
+  // The answer of the last replay of the name, should it stand yet, is taken
+  // back first: this replay is no rest of that one's request.
+  TakeBackAnswerBefore(target);
+  // Noted before it can be taken, so that its answer is taken back too.
+  const bool noted = IsOwnReplay(target);
+  NoteOwnReplay(target);
   if (MoveFileNoReplace(path, target)) return true;
+  if (!noted) ForgetOwnReplay(target);
   const std::string reason = errno == EEXIST ? std::string("a file of that name is waiting to be processed")
                                              : std::string(std::strerror(errno));
   Refuse("MoveOfflineFile",

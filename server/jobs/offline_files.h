@@ -6,10 +6,9 @@
 // disk all the way; the request reader decrypts them in memory.
 #include <string>
 
-namespace quorlen {
+#include "server/intake/replay_folder.h"
 
-// "LocalTran" below the installation folder.
-std::string LocalTranFolder();
+namespace quorlen {
 
 // Checks that every line that should be encrypted (one that does not both
 // begin and end with a double quote) decrypts under the card-data key.

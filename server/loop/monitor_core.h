@@ -559,6 +559,9 @@ class TMonitorCore {
   bool wakePending_ = false;
   // This pass has processed a request (its status is shown).
   bool processing_ = false;
+  // A replay of offline transactions was taken: its answer is taken back
+  // once a pass has put it in place.
+  bool replayTaken_ = false;
   // Settings files written by this process when the settings were last read.
   std::uint64_t settingsWrites_ = 0;
   // The stop command ran and no start command has succeeded since.

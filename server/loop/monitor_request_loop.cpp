@@ -18,10 +18,12 @@
 #include "platform/settings_pass.h"
 #include "platform/thread_role.h"
 #include "server/intake/commit_group.h"
+#include "server/intake/replay_folder.h"
 #include "server/intake/request_file.h"
 #include "server/intake/transact_file_queue.h"
 #include "server/loop/monitor_guarded.h"
 #include "server/loop/unanswered_ip_requests.h"
+#include "server/processing/replay_answers.h"
 #include "server/processors/base/link_wait_trace.h"
 
 namespace quorlen {
@@ -82,6 +84,12 @@ void TMonitorCore::RunTick(bool timedJobs) {
         // timed jobs then run with them, once a tick's time.
         if (timedJobs || std::chrono::steady_clock::now() - timedJobsRun_ >= kTickInterval) RunTimedJobs(false);
         ProcessRequests();
+        // Looked for again after the next passes while one is not taken back
+        // yet (its answer waiting for its folder, say).
+        if (replayTaken_) {
+          TakeBackReplayAnswers();
+          replayTaken_ = !OwnReplays().empty();
+        }
       }
     } catch (const std::exception& e) {
       Trace(std::string("ERROR: TimerTimer- ") + e.what());
@@ -335,6 +343,10 @@ void TMonitorCore::AnswerBatch(TCommitGroup& group, TTakenBatch& batch) {
 
 std::unique_ptr<TTakenRequest> TMonitorCore::TakeRequest(TRequest& request) {
   BeginProcessing();
+  if (request.GetKind() == TRequest::kFileRequest && IsOwnReplay(request.GetFileName())) {
+    NoteOwnReplay(request.GetFileName());
+    replayTaken_ = true;
+  }
   try {
     return connections_->Take(request, offline_);
   } catch (const std::exception& e) {

@@ -18,6 +18,8 @@
 #include "common/system/transact_log.h"
 #include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
+#include "server/intake/replay_folder.h"
+#include "server/processing/offline_approvals.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processing/transaction_routes.h"
@@ -312,9 +314,17 @@ void TMonitorTransProcess::ProcessTransaction() {
     }
     if (const TCardRoute* route = FindCardRoute(code)) {
       if (offline_ && route->offline != TOfflineAnswer::None) {
-        OfflineTransaction(route->offline == TOfflineAnswer::Approve);
+        OfflineTransaction(route->offline == TOfflineAnswer::Approve, StoreRefusal(*route));
       } else {
+        std::string refusal;
+        if (!NameOfflineOriginal(tran_, refusal)) {
+          Decline(tran_, refusal.c_str());
+          tran_.RESULT_APPROVALCODE = kOfflineDeclineCode;
+          return;
+        }
         RunCardRoute(code);
+        KeepCompletedPreAuth(tran_);
+        if (!requestPath_.empty() && InLocalTran(requestPath_)) KeepReplayedOriginal(tran_);
       }
     } else if (FindGiftRoute(code) != nullptr) {
       if (offline_) {
@@ -475,7 +485,13 @@ void TMonitorTransProcess::DebugTestTransaction() {
   });
 }
 
-void TMonitorTransProcess::OfflineTransaction(bool approve) {
+const char* TMonitorTransProcess::StoreRefusal(const TCardRoute& route) const {
+  const int processor = merchantSettings_->CreditCardProcessor;
+  const TRouteCell& cell = processor == kConcordEFSNet ? route.efsnet : route.firstProcessor;
+  return cell.call == nullptr ? cell.refusal : nullptr;
+}
+
+void TMonitorTransProcess::OfflineTransaction(bool approve, const char* processorRefusal) {
   // A request line is what is sent again later; without one (an XML request)
   // an approval would be a sale nobody could ever submit.
   if (!approve || tran_.REQUESTLINE.empty()) {
@@ -485,7 +501,18 @@ void TMonitorTransProcess::OfflineTransaction(bool approve) {
     TransactLog(false, 0, "Declining Offline transaction");
     return;
   }
+  // Told approved, the till would never learn that its replay could not be
+  // carried out: refused now, saying why.
+  const std::string refusal = OfflineRefusal(tran_, processorRefusal);
+  if (!refusal.empty()) {
+    tran_.RESULT_SUCCESS = false;
+    tran_.RESULT_APPROVALCODE = kOfflineDeclineCode;
+    tran_.RESULT_DESCRIPTION = refusal;
+    TransactLog(false, 0, "Declining Offline transaction: " + refusal);
+    return;
+  }
   AppendOfflineRequestLine(tran_.REQUESTLINE);
+  KeepOfflineOriginal(tran_);
   tran_.RESULT_SUCCESS = true;
   tran_.RESULT_APPROVALCODE = kOfflineApproval;
   TransactLog(false, 0, "Approving Offline transaction");

@@ -86,7 +86,10 @@ class TMonitorTransProcess {
 
  private:
   void DebugTestTransaction();
-  void OfflineTransaction(bool approve);
+  // `processorRefusal`: the store's processor's words for a kind it does not
+  // take (null: it takes it), which no replay could carry out.
+  void OfflineTransaction(bool approve, const char* processorRefusal = nullptr);
+  const char* StoreRefusal(const TCardRoute& route) const;
   void DropKdrComLine();
   template <typename General>
   void HandRequestLine(General* general, TLinkServer link);

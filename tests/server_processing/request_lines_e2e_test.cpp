@@ -12,7 +12,11 @@
 // are files dropped together.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <stdio.h>
+
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -20,6 +24,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -37,6 +42,8 @@
 
 namespace quorlen {
 namespace {
+
+using namespace std::chrono_literals;
 
 // One line's own values: its amount, receipt and original are shared with
 // no other line of the test, its card not with the line beside it.
@@ -332,10 +339,10 @@ class RequestLinesTest : public TWLServerTest {
     // The check service whose verifications go to the first processor's host.
     setupKeys_.push_back({"SETUP", "CHECKVERTYPE", "1"});
     if (Route() == TRoute::Ip) {
-      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"fresh_approvals": true})");
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), hostOptions_);
       InstallIp(*host_);
     } else {
-      InstallCalls({R"({"fresh_approvals": true})"});
+      InstallCalls({hostOptions_});
     }
     // The store's location at the e-check service.
     TVSKKDRini merchants;
@@ -521,6 +528,10 @@ class RequestLinesTest : public TWLServerTest {
     return rows;
   }
 
+  // A till's request line, answered.
+  std::string Till(const std::string& line) { return SendRequest("TILL" + std::to_string(++files_), line); }
+
+  std::string hostOptions_ = R"({"fresh_approvals": true})";
   std::unique_ptr<testing::TarnwellIpHost> host_;
   std::unique_ptr<testing::SimulatedModem> giftModem_;
   int lines_ = 0;
@@ -559,16 +570,7 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
   std::vector<TLine> voids = {NextLine(), NextLine(), NextLine()};
   for (TLine& line : voids) MakeOriginal(KindNamed(voidKind.original), TFormat::Comma, line);
   // The store's server started offline, as it is until the owner ends the spell.
-  const auto restart = [&](bool offline, const std::function<void()>& meanwhile) {
-    testing::StopProgram(server_);
-    server_ = -1;
-    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
-    setup.WriteString("SETUP", "AUTOENABLEOFFLINE", offline ? "1" : "0");
-    ASSERT_TRUE(setup.UpdateFile());
-    meanwhile();
-    LaunchServer();
-  };
-  restart(true, [] {});
+  StartAgain(true);
   const TKind& returnKind = KindNamed("return");
   const TKind& forceKind = KindNamed("force");
   struct TOfflineLine {
@@ -589,10 +591,15 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
   // Disable, and Yes to "Process all pending Offline transactions?": the
   // offline file goes to the local transaction folder as the owner's Yes
   // moves it, and the server online takes it as a request.
-  restart(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
-  const std::string answer = Answer("Quorlen/LocalTran/offline.ans");
-  EXPECT_EQ(Split(answer, '\n').size(), spell.size() + 1) << answer;
-  EXPECT_EQ(answer.find("\"N"), std::string::npos) << answer << Log();
+  StartAgain(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
+  // Its answer is read back by the server, every line approved.
+  ExpectTakenBack(1);
+  const std::string log = Log();
+  const std::string told = "is taken back: " + std::to_string(spell.size()) + " lines, " + std::to_string(spell.size()) +
+                           " approved";
+  const std::size_t at = log.find(told);
+  ASSERT_NE(at, std::string::npos) << log;
+  EXPECT_TRUE(log[at + told.size()] == '\r' || log[at + told.size()] == '\n') << log.substr(at, 200);
 
   const std::vector<std::string> requests = HostRequests(seen);
   ASSERT_EQ(requests.size(), spell.size()) << Log();
@@ -615,6 +622,117 @@ TEST_F(RequestLinesTest, AnOfflineSpellIsReplayedEachLineWithItsOwnOriginal) {
               std::string(till.kind->row) + "/" + Cents(till.line.amount));
     EXPECT_EQ(Number(FieldAt(row, 3)), Number(FieldAt(reply, 3))) << rows[rowsBefore + i];
   }
+}
+
+// Three offline spells of a store, each ended by the owner and replayed
+// (the server online again in between, as the offline switch leaves it):
+// every replay reaches the host whole and its answer is taken back by the
+// server, so the next replay of the same name is no rest of it. Sales,
+// voids of an online sale and of the spell's own sale, a return,
+// pre-authorisations and their completions naming OFFLIN (in the spell, and
+// online after the replay), an adjustment by its sale's item: every line at
+// the host once, each follow-up with its own original (a completion, not a
+// new force), the host's record equal to the rows. An adjustment that names
+// nothing its sale is found by is refused at once.
+TEST_F(RequestLinesTest, ThreeOfflineSpellsAreEachReplayedWholeTheirAnswersTakenBack) {
+  const TKind& sale = KindNamed("sale");
+  std::vector<TLine> online = {NextLine(), NextLine()};
+  for (TLine& line : online) MakeOriginal(sale, TFormat::Comma, line);
+  const TLine& voided = online[0];
+  const TLine& adjusted = online[1];
+  const std::size_t seen = host_->Details("message").size();
+  const std::size_t rowsBefore = Rows("QVID").size();
+  const auto card = [](const char* code, const TLine& l, const std::string& more = "") {
+    return std::string(code) + ",CL," + l.receipt + "," + l.card + ",2712," + l.amount + more;
+  };
+  int replays = 0;
+  const auto spell = [&](const std::vector<std::string>& lines) {
+    StartAgain(true);
+    for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << line << Log();
+    Replay(OfflineRequestFilePath());
+    ExpectTakenBack(++replays);
+  };
+
+  const TLine spellSale = NextLine();
+  const TLine preAuth = NextLine();
+  const TLine spellReturn = NextLine();
+  spell({card("C1", spellSale), card("C6", preAuth), card("C5", preAuth, ",OFFLIN"),
+         card("C2", voided, "," + voided.approval), card("C3", spellReturn)});
+  if (HasFatalFailure()) return;
+  {
+    StartAgain(true);
+    EXPECT_EQ(Till("QV_ADJUSTMENT," + adjusted.card + ",2712," + adjusted.amount + "," + adjusted.amount + ",,N,CL")
+                  .rfind("\"N0QV Adjustment - Unable to locate the original sale", 0),
+              0u)
+        << Log();
+    EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
+  }
+  spell({card("C2", spellSale, ",OFFLIN"),
+         "QV_ADJUSTMENT," + adjusted.card + ",2712," + adjusted.amount + "," + adjusted.amount + "," + adjusted.item +
+             ",N,CL"});
+  if (HasFatalFailure()) return;
+  const TLine laterPreAuth = NextLine();
+  spell({card("C6", laterPreAuth), card("C1", NextLine())});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Till(card("C5", laterPreAuth, ",OFFLIN")).rfind("\"Y", 0), 0u) << Log();
+
+  const std::size_t lines = 5 + 2 + 2 + 1;
+  EXPECT_EQ(host_->CountWhenAt("message", seen + lines), seen + lines) << Log();
+  const std::vector<std::string> rows = Rows("TRANTYPE || '/' || RESULTCODE || '/' || ifnull(ITEMNO, '')");
+  ASSERT_EQ(rows.size(), rowsBefore + lines) << Log();
+  EXPECT_EQ(host_->Details("reply").size(), rows.size()) << Log();
+  std::vector<std::vector<std::string>> row;
+  for (std::size_t i = rowsBefore; i < rows.size(); ++i) row.push_back(Split(rows[i], '/'));
+  for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(FieldAt(row[i], 1), "000") << i << " " << rows[rowsBefore + i];
+  // The spells' rows in their order; the completions are completions (12), never forces (3).
+  const char* kinds[] = {"1", "7", "12", "6", "4", "6", "9", "7", "1", "12"};
+  ASSERT_EQ(row.size(), std::size(kinds));
+  for (std::size_t i = 0; i < row.size(); ++i) EXPECT_EQ(FieldAt(row[i], 0), kinds[i]) << i << " " << rows[rowsBefore + i];
+  // Each void with its own sale's item, the adjustment with its sale's.
+  EXPECT_EQ(Number(FieldAt(row[3], 2)), Number(voided.item));
+  EXPECT_EQ(Number(FieldAt(row[5], 2)), Number(FieldAt(row[0], 2)));
+  EXPECT_EQ(Number(FieldAt(row[6], 2)), Number(adjusted.item));
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.err"))) << Log();
+}
+
+// A replay cut by a stop: the line at the host is answered, the lines after
+// it are answered not sent and wait in "LocalTran/offline.err"; the server
+// started again, that file sent as the menu sends it (renamed "offline.req"
+// where it lies): every line of the spell reaches the host once.
+class SlowReplayTest : public RequestLinesTest {
+ protected:
+  SlowReplayTest() { hostOptions_ = R"({"fresh_approvals": true, "slow": 3})"; }
+};
+
+TEST_F(SlowReplayTest, ACutReplaysRestIsSentAgainFromItsErrorFileEachLineOnce) {
+  std::vector<TLine> spell = {NextLine(), NextLine(), NextLine(), NextLine()};
+  StartAgain(true);
+  for (const TLine& line : spell) EXPECT_EQ(Till(KindNamed("sale").comma(line)), "\"YOFFLIN\"\r\n") << Log();
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Eventually([&] { return !host_->Details("message").empty(); }, testing::Stretched(60s))) << Log();
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_EQ(testing::WaitExit(server_, testing::Stretched(60s)), 0) << Log();
+  server_ = -1;
+  ExpectTakenBack(1);
+  const std::size_t sent = host_->Details("message").size();
+  ASSERT_LT(sent, spell.size()) << Log();
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  ASSERT_TRUE(FileExists(kept)) << Log();
+
+  LaunchServer();
+  ASSERT_EQ(::rename(kept.c_str(), root_.File("Quorlen/LocalTran/offline.req").c_str()), 0);
+  ExpectTakenBack(2);
+  EXPECT_EQ(host_->CountWhenAt("message", spell.size(), testing::Stretched(60s)), spell.size()) << Log();
+  const std::vector<std::string> requests = HostRequests(0);
+  for (const TLine& line : spell) {
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [&](const std::string& r) { return HasField(HostFields(r), Cents(line.amount)); }),
+              1)
+        << line.amount;
+  }
+  EXPECT_EQ(Rows("QVID").size(), spell.size()) << Log();
+  EXPECT_FALSE(FileExists(kept)) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,

@@ -2,14 +2,18 @@
 // the request lines it approves, encrypted, and declines what it cannot keep.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/com/outcome_words.h"
 #include "common/crypto/qv_encrypt.h"
 #include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
+#include "server/processing/offline_approvals.h"
 #include "server/processing/offline_requests.h"
 #include "tests/server_processing/fake_com_objects.h"
 #include "tests/server_processing/processing_fixture.h"
@@ -48,6 +52,37 @@ class ModeTest : public ProcessingTest {
     process.ProcessTransaction();
     answered_ = tran;
     return calls;
+  }
+
+  // Processes one line as read from a request file of the given name below
+  // the installation folder; gives the record each link call was handed.
+  std::vector<TQVTran> ProcessLine(const TQVTran& line, bool offline, const std::string& file = "TRAN/SALE01.req") {
+    RecordingConcord store(links_.log);
+    TRequest request(TRequest::kFileRequest, root_.File("Quorlen/" + file), "", "", nullptr);
+    auto& calls = links_.log->calls;
+    TMonitorTransProcess process(request, offline, &store,
+                                 std::make_shared<FakeFennickGeneral>("FennickCom", calls),
+                                 std::make_shared<FakeStoreValue>(), std::make_shared<FakeKdrGeneral>("KdrCom", calls),
+                                 std::make_shared<FakeRetail>());
+    TQVTran& tran = process.WorkingRecord();
+    tran = line;
+    links_.log->records.clear();
+    process.ProcessTransaction();
+    answered_ = tran;
+    return links_.log->records;
+  }
+
+  static TQVTran Line(int code, const std::string& amount, const std::string& receipt, const std::string& approval = "",
+                      const std::string& item = "") {
+    TQVTran tran;
+    tran.TRANSACTIONTYPE = code;
+    tran.ACCOUNT = "4111111111111111";
+    tran.AMOUNT = amount;
+    tran.RECEIPT = receipt;
+    tran.ORIGINALAPPROVAL = approval;
+    tran.ITEMNO = item;
+    tran.REQUESTLINE = "C1,CL," + receipt + ",4111111111111111,1205," + amount;
+    return tran;
   }
 
   TQVTran answered_;
@@ -111,7 +146,11 @@ TEST_F(ModeTest, OfflineApprovesAndKeepsTheLineEncrypted) {
   EXPECT_TRUE(answered_.RESULT_SUCCESS);
   EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
   EXPECT_TRUE(Traced("Approving Offline transaction"));
-  Process(ttVoidSale, "10.00", true, true, "C2,CL,78,4111111111111111,1205,10.00,OK1234");
+  // A void, with what its line names, as the reader gives it.
+  TQVTran voidLine = Line(ttVoidSale, "10.00", "78", "OK1234");
+  voidLine.REQUESTLINE = "C2,CL,78,4111111111111111,1205,10.00,OK1234";
+  ProcessLine(voidLine, true);
+  EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
 
   const std::string path = root_.File("Quorlen/Offline/Offline.req");
   ASSERT_EQ(OfflineRequestFilePath(), path);
@@ -150,6 +189,155 @@ TEST_F(ModeTest, OfflineDeclinesWhatItCannotSendLater) {
   EXPECT_EQ(answered_.RESULT_APPROVALCODE, "0QV");
   EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
   EXPECT_TRUE(Traced("Declining Offline transaction"));
+}
+
+// Offline mode approves only what its replay can carry out: a kind the
+// store's processor does not take, or a follow-up that names nothing its
+// original is found by, is refused at once and kept nowhere.
+TEST_F(ModeTest, OfflineRefusesWhatItsReplayCouldNotCarryOut) {
+  struct Case {
+    const char* processor;
+    TQVTran line;
+    const char* refusal;  // empty: approved OFFLIN
+  } cases[] = {
+      {"CONCORD", Line(ttAdjustment, "10.00", "", "", "12"),
+       "Adjustment transaction not supported by Concord EFSNet.  Not approved offline."},
+      {"CONCORD", Line(ttCheckVerification, "10.00", ""),
+       "DL Check verification format not supported by Concord EFSNet.  Not approved offline."},
+      {"TWL", Line(ttAdjustment, "10.00", ""),
+       "Adjustment - Unable to locate the original sale: the request names neither its item number nor its "
+       "receipt.  Not approved offline."},
+      {"TWL", Line(ttAdjustment, "10.00", "", "", "12"), ""},
+      {"TWL", Line(ttAdjustment, "10.00", "R9"), ""},
+      {"TWL", Line(ttVoidSale, "10.00", ""),
+       "Void Sale - Unable to locate the original sale: the request names neither its item number, its receipt nor "
+       "its approval code.  Not approved offline."},
+      {"TWL", Line(ttVoidReturn, "10.00", ""),
+       "Void Return - Unable to locate the original return: the request names neither its item number, its receipt "
+       "nor its approval code.  Not approved offline."},
+      {"TWL", Line(ttVoidSale, "10.00", "R9"), ""},
+      {"CONCORD", Line(ttVoidSale, "10.00", "", "", "T77"), ""},
+      {"TWL", Line(ttForce, "10.00", "R9", "123456"), ""},
+      // A completion naming the offline approval of a pre-authorisation that
+      // no spell took.
+      {"TWL", Line(ttForce, "10.00", "R9", "OFFLIN"),
+       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no Pre-Auth taken offline "
+       "with this card and receipt.  Not approved offline."},
+      {"CONCORD", Line(ttForce, "10.00", "R9", "OFFLIN"),
+       "Force - Unable to locate the original Pre-Auth approved offline (OFFLIN): no Pre-Auth taken offline "
+       "with this card and receipt.  Not approved offline."},
+      {"TWL", Line(ttPurchase, "10.00", ""), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.processor) + " " + std::to_string(c.line.TRANSACTIONTYPE) + " " + c.line.ITEMNO +
+                 "/" + c.line.RECEIPT + "/" + c.line.ORIGINALAPPROVAL);
+    SetProcessors(c.processor, c.processor);
+    ::unlink(OfflineRequestFilePath().c_str());
+    EXPECT_TRUE(ProcessLine(c.line, true).empty());
+    const std::string refusal = c.refusal;
+    EXPECT_EQ(answered_.RESULT_SUCCESS, refusal.empty());
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, refusal.empty() ? "OFFLIN" : "0QV");
+    if (!refusal.empty()) {
+      EXPECT_EQ(answered_.RESULT_DESCRIPTION, refusal);
+    }
+    EXPECT_EQ(FileExists(OfflineRequestFilePath()), refusal.empty());
+  }
+}
+
+// A pre-authorisation taken offline and its completion naming "OFFLIN": the
+// completion is approved offline only while its pre-authorisation is kept;
+// sent before the pre-authorisation's replay it is refused; the replay keeps
+// the approval the pre-authorisation got, and the completion reaches the
+// link naming that approval, in the replay or online after it, on each
+// processor.
+TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthNamesTheApprovalItsReplayGot) {
+  for (const char* processor : {"TWL", "CONCORD"}) {
+    SCOPED_TRACE(processor);
+    SetProcessors(processor, processor);
+    ::unlink(OfflineApprovalsPath().c_str());
+    const TQVTran preAuth = Line(ttPreAuth, "51.03", std::string("R") + processor);
+    const TQVTran completion = Line(ttForce, "51.03", std::string("R") + processor, "OFFLIN");
+    EXPECT_TRUE(ProcessLine(preAuth, true).empty());
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
+    EXPECT_TRUE(ProcessLine(completion, true).empty());
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
+    // Online before the replay: the pre-authorisation has not reached the host.
+    EXPECT_TRUE(ProcessLine(completion, false).empty());
+    EXPECT_FALSE(answered_.RESULT_SUCCESS);
+    EXPECT_EQ(answered_.RESULT_DESCRIPTION,
+              "Force - The original Pre-Auth was approved offline (OFFLIN) and has not been sent to the processor "
+              "yet.  Process the pending Offline transactions first.");
+    // The replay: the pre-authorisation approved "LINK", then its completion.
+    EXPECT_EQ(ProcessLine(preAuth, false, "LocalTran/offline.req").size(), 1u);
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, "LINK");
+    std::vector<TQVTran> handed = ProcessLine(completion, false, "LocalTran/offline.req");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "LINK  ");
+    EXPECT_TRUE(answered_.RESULT_SUCCESS);
+    // Sent again online after the replay: the same pre-authorisation, now completed.
+    handed = ProcessLine(completion, false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "LINK  ");
+    // The record holds no card number in clear.
+    std::string stored;
+    ASSERT_TRUE(ReadWholeFile(OfflineApprovalsPath(), stored));
+    EXPECT_EQ(stored.find("4111111111111111"), std::string::npos);
+    // A force naming a real approval is left to the processor's look-up.
+    handed = ProcessLine(Line(ttForce, "51.03", "R1", "654321"), false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "654321");
+  }
+}
+
+// A void naming "OFFLIN" is given the approval its own sale or return got at
+// the replay (the same card, receipt and amount); one whose original no spell
+// kept, or that the record cannot tell, is left to its own look-up.
+TEST_F(ModeTest, AVoidOfAnOfflineSaleOrReturnNamesTheApprovalItsReplayGot) {
+  SetProcessors("TWL", "FENNICK");
+  for (const auto& [original, follow] : {std::pair{ttPurchase, ttVoidSale}, std::pair{ttReturn, ttVoidReturn}}) {
+    SCOPED_TRACE(original);
+    const std::string receipt = "V" + std::to_string(original);
+    EXPECT_TRUE(ProcessLine(Line(original, "12.00", receipt), true).empty());
+    EXPECT_TRUE(ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), true).empty());
+    EXPECT_EQ(answered_.RESULT_APPROVALCODE, "OFFLIN");
+    // Before the replay the void goes by its own look-up.
+    std::vector<TQVTran> handed = ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "OFFLIN");
+    EXPECT_EQ(ProcessLine(Line(original, "12.00", receipt), false, "LocalTran/offline.req").size(), 1u);
+    handed = ProcessLine(Line(follow, "12.00", receipt, "OFFLIN"), false, "LocalTran/offline.req");
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "LINK  ");
+    // Another amount is another sale's: its own look-up.
+    handed = ProcessLine(Line(follow, "12.02", receipt, "OFFLIN"), false);
+    ASSERT_EQ(handed.size(), 1u);
+    EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "OFFLIN");
+  }
+}
+
+// Two pre-authorisations of one card and receipt taken offline: a completion
+// is told apart by its amount; one that fits both is refused, never sent under
+// a guess; one whose pre-authorisation was declined at its replay is refused.
+TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthIsNeverSentUnderAGuess) {
+  SetProcessors("TWL", "FENNICK");
+  ProcessLine(Line(ttPreAuth, "20.00", "R5"), true);
+  ProcessLine(Line(ttPreAuth, "30.00", "R5"), true);
+  ProcessLine(Line(ttPreAuth, "30.00", "R5"), true);
+  ProcessLine(Line(ttPreAuth, "40.00", "R6"), true);
+  links_.log->failing.insert("PreAuthTransaction");
+  ProcessLine(Line(ttPreAuth, "40.00", "R6"), false, "LocalTran/offline.req");
+  links_.log->failing.clear();
+  for (const char* amount : {"20.00", "30.00"}) ProcessLine(Line(ttPreAuth, amount, "R5"), false, "LocalTran/offline.req");
+  ProcessLine(Line(ttPreAuth, "30.00", "R5"), false, "LocalTran/offline.req");
+  EXPECT_EQ(ProcessLine(Line(ttForce, "20.00", "R5", "OFFLIN"), false).size(), 1u);
+  EXPECT_TRUE(ProcessLine(Line(ttForce, "30.00", "R5", "OFFLIN"), false).empty());
+  EXPECT_EQ(answered_.RESULT_DESCRIPTION,
+            "Force - More than one Pre-Auth approved offline (OFFLIN) fits this card, receipt and amount.  Force using "
+            "Quorlen Client.");
+  EXPECT_TRUE(ProcessLine(Line(ttForce, "40.00", "R6", "OFFLIN"), false).empty());
+  EXPECT_EQ(answered_.RESULT_DESCRIPTION,
+            "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits in "
+            "offline.err to be sent again.");
 }
 
 TEST_F(ModeTest, OfflineProcessesReportsAndHistoryAndChecksTheStoreFirst) {

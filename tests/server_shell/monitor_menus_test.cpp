@@ -284,9 +284,13 @@ TEST_F(MonitorMenusTest, OfflineTransactionsAreStoredEncryptedAndTravelBackThrou
   EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
   EXPECT_EQ(Decrypted("Quorlen/LocalTran/offline.req"), kSale + "\n" + kNoAmount + "\n");
 
-  ASSERT_TRUE(TickUntil([&] { return FileExists(root_.File("Quorlen/LocalTran/offline.ans")); }));
-  const std::string answer = root_.Read("Quorlen/LocalTran/offline.ans");
-  EXPECT_NE(answer.find("\"Y12345"), std::string::npos) << answer;
+  // Answered, its answer is read back by the server, told and removed: the
+  // next replay of the name is no rest of this one.
+  ASSERT_TRUE(TickUntil([&] { return CountLines("of the offline replay") == 1; }));
+  EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans")));
+  EXPECT_EQ(CountLines("is taken back: 2 lines, 1 approved, 1 not approved (0 of them not sent), kept in "), 1);
+  EXPECT_EQ(CountLines("line 1: approved \"Y12345"), 1);
+  EXPECT_EQ(CountLines("line 2: not approved \"N"), 1);
   EXPECT_EQ(modem_->Details("message").size(), 1u);
   // The refused line waits, encrypted, in the error file.
   EXPECT_EQ(Decrypted("Quorlen/LocalTran/offline.err"), kNoAmount + "\n");

@@ -7,7 +7,13 @@
 // not-captured tool.
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <functional>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -235,6 +241,43 @@ class TWLServerTest : public testing::RealServerTest {
     std::vector<std::string> rows;
     while (database.Next()) rows.push_back(database.Column(1).AsString());
     return rows;
+  }
+
+  // The server started again, with offline processing on at its start or
+  // not, as it is from the start of an owner's offline spell until its end;
+  // `meanwhile` runs while it is down.
+  void StartAgain(bool offline, const std::function<void()>& meanwhile = [] {}) {
+    testing::StopProgram(server_);
+    server_ = -1;
+    TMemIniFile setup(MapPath("C:\\Quorlen\\QorlnSrv.ini"));
+    setup.WriteString("SETUP", "AUTOENABLEOFFLINE", offline ? "1" : "0");
+    ASSERT_TRUE(setup.UpdateFile());
+    meanwhile();
+    LaunchServer();
+  }
+
+  // The replay put where the server processes it, as the owner's Yes to
+  // "Process all pending Offline transactions?" (or the menu's file, an
+  // ".err" file renamed) puts it, by the server once it is back online.
+  void Replay(const std::string& from) {
+    StartAgain(false, [&] {
+      std::error_code error;
+      std::filesystem::create_directories(root_.File("Quorlen/LocalTran"), error);
+      ASSERT_EQ(::rename(from.c_str(), root_.File("Quorlen/LocalTran/offline.req").c_str()), 0) << from;
+    });
+  }
+  // The `n`-th replay's answer taken back by the server: told, and gone.
+  void ExpectTakenBack(int n) {
+    const auto told = [&] {
+      std::size_t at = 0;
+      for (int k = 0; k < n; ++k) {
+        at = Log().find("of the offline replay", at == 0 ? 0 : at + 1);
+        if (at == std::string::npos) return false;
+      }
+      return true;
+    };
+    ASSERT_TRUE(Eventually(told, testing::Stretched(std::chrono::seconds(60)))) << Log();
+    EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans"))) << Log();
   }
 
   // One request file of the merchant's folder and its answer.

@@ -92,7 +92,15 @@ std::map<std::string, std::vector<TKindFile>> KindFiles() {
         {"Quorlen/Offline/Kept.err", Kept("QV_SALE,3,4111111111111111,9.00") + "\"GC1,1\"\r\n",
          "QV_SALE,3,4111111111111111,9.00\r\n\"GC1,1\"\r\n"}}},
       {"OFFLINE error file", {{"Quorlen/Trans/OFFLINE.err", Kept("QV_SALE,4,4111111111111111,8.00"),
-                               "QV_SALE,4,4111111111111111,8.00\r\n"}}},
+                               "QV_SALE,4,4111111111111111,8.00\r\n"},
+                              // A replay's, beside the replay the server fed back.
+                              {"Quorlen/LocalTran/Monday.err", Kept("QV_SALE,7,4111111111111111,5.00"),
+                               "QV_SALE,7,4111111111111111,5.00\r\n"},
+                              {"Quorlen/LocalTran/offline.err", Kept("QV_SALE,8,4111111111111111,4.00"),
+                               "QV_SALE,8,4111111111111111,4.00\r\n"}}},
+      {"record of the originals approved offline",
+       {{"Quorlen/Offline/Offline.rec", Kept("A\t1797400000\t7\t123456\t4111111111111111\t77\t1000"),
+         "A\t1797400000\t7\t123456\t4111111111111111\t77\t1000\r\n"}}},
       {"request waiting in a transaction folder",
        {{"Quorlen/Trans/SALE1.req", Kept(request.substr(0, request.size() - 2)), request},
         {"Quorlen/Trans/ECHK1.qvr", Kept("<QVXMLREQ>\r\n<ACCOUNT>1234</ACCOUNT>\r\n</QVXMLREQ>"),
@@ -196,7 +204,9 @@ class KeyBoundFilesTest : public testing::TempRootTest {
 
 TEST_F(KeyBoundFilesTest, EveryKindIsFoundAndReadsUnderTheNewKeyAsItDidUnderTheOld) {
   const std::map<std::string, std::vector<TKindFile>> files = WriteEveryKind();
-  const std::vector<TKeyBoundFile> found = KeyBoundFiles({JoinPath(InstallDir(), "Trans")});
+  // "LocalTran" is a polled folder too: its files are found once.
+  const std::vector<TKeyBoundFile> found =
+      KeyBoundFiles({JoinPath(InstallDir(), "Trans"), JoinPath(InstallDir(), "LocalTran")});
   for (const TKeptFileKind& kind : KeptFileKinds()) {
     SCOPED_TRACE(kind.name);
     const auto cases = files.find(kind.name);

@@ -1,0 +1,23 @@
+#pragma once
+// The answers of the server's own replays of offline transactions (the
+// requests it puts into "LocalTran", replay_folder.h). Nobody else reads
+// them, and one left standing would make the next replay of the same name
+// look like the rest of the request it answered (set aside unprocessed):
+// the server takes each back once it stands, its outcomes told in the trace
+// and the audit (a warning when a line was not approved: that line waits in
+// the replay's ".err" file to be sent again), and removes it.
+#include <string>
+
+namespace quorlen {
+
+// Takes back the answer of every replay noted that stands answered (its
+// request and its hold file gone). Never raises: a failure is traced and
+// the answer left where it is.
+void TakeBackReplayAnswers();
+
+// Before a replay is put into "LocalTran" as the request file `requestPath`:
+// an answer of that name standing there (a replay of the name answered in
+// an earlier run, or one not taken back yet) is taken back first.
+void TakeBackAnswerBefore(const std::string& requestPath);
+
+}  // namespace quorlen
