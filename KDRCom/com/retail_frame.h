@@ -71,11 +71,14 @@ inline bool IsTrue(ComBool flag) { return flag == kComTrue; }
 
 // One step of a method's argument rules, in their order: a conversion of
 // texts (Convert) or a check that fails the method with Result (Fails).
+// A check whose result alone does not say which argument it refuses (the
+// host link's "Invalid parameter passed") names it in `Refuses`.
 template <typename Args>
 struct TRetailRule {
   void (*Convert)(Args& args);
   bool (*Fails)(const Args& args);
   HRESULT Result;
+  const char* Refuses = nullptr;
 };
 
 // How a method's answer is checked against the last stored row.
@@ -138,7 +141,9 @@ class CRetailFrame {
   HRESULT Check(std::span<const TRetailRule<Args>> rules, Args& args) const {
     for (const TRetailRule<Args>& rule : rules) {
       if (rule.Convert != nullptr) rule.Convert(args);
-      if (rule.Fails != nullptr && rule.Fails(args)) return Fail(rule.Result);
+      if (rule.Fails != nullptr && rule.Fails(args)) {
+        return rule.Refuses != nullptr ? Refuse(rule.Result, rule.Refuses) : Fail(rule.Result);
+      }
     }
     return S_OK;
   }
@@ -158,6 +163,9 @@ class CRetailFrame {
     reporter_.ReportComError(result);
     return result;
   }
+  // A refusal before anything was sent, with the words that name what was
+  // refused: the error log and the failure's text give them after its own.
+  HRESULT Refuse(HRESULT result, const std::string& why) const;
 
  private:
   using TBuffer = std::array<char, VskComm::kMessageSize>;
@@ -294,8 +302,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   TBuffer message{};
   std::int32_t length = 0;
-  if (const int code = Request(request).GetMessage(message, length); code != 0) {
-    return Fail(MapResultToHResult(code));
+  Request packed(request);
+  if (const int code = packed.GetMessage(message, length); code != 0) {
+    return Refuse(MapResultToHResult(code), packed.Refusal());
   }
   // The call is on disk before it goes: a KdrCom that ends during it leaves
   // the entry, resolved at the next start. Every call that stores a row is
@@ -319,9 +328,14 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
       return refused;
     }
   }
+  // A void of an item the store itself brought down may be answered with
+  // the item as the host booked it; the store's rows say what that was.
+  TEchoedRequest own = EchoedRequestOf(request);
+  (void)RunGuarded(method_ + " (the item's booked amount)",
+                   [&] { own = WithBookedAmount(*echo, own, ReducedItemBooking); });
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
-  agent.SetNamesAnother([row = echo, own = EchoedRequestOf(request), description = texts.Description](
-                            std::string_view frame, std::string_view) {
+  agent.SetNamesAnother([row = echo, own, description = texts.Description](std::string_view frame,
+                                                                            std::string_view) {
     return NamesAnother<Response>(*row, own, description, frame);
   });
   // A request whose own answer could be alike the last one on the held line
@@ -350,8 +364,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   const std::string_view received(buffer.data(), buffer.size());
   auto response = MakeResponse<Response>(texts, received);
+  // The approval of a void of an item the store brought down, as the host booked it.
+  const bool asBooked = !own.BookedAmount.empty() && IsFirstProcessorApproval(EchoedAnswerOf(*response).ActionCode) &&
+                        response->AnswersAmount(own.BookedAmount);
   if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
-      !response->AnswersAmount(request.GetAmount())) {
+      !(response->AnswersAmount(request.GetAmount()) || asBooked)) {
     return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
                         inFlight ? &*inFlight : nullptr);
   }
