@@ -45,12 +45,15 @@ constexpr TECheckRule kCheckTypeRule{[](TECheckArgs& a) { (void)a.CheckType.Conv
 // An identification check ("I") needs no MICR line.
 constexpr TECheckRule kVerifyMICRRule{
     [](TECheckArgs& a) { (void)a.MICR.Convert(); },
-    [](const TECheckArgs& a) { return a.CheckType.Text() != "I" && IsEmptyText(a.MICR); }, kInvalidParameterResult, "the MICR line (MICR) is empty"};
+    [](const TECheckArgs& a) { return a.CheckType.Text() != "I" && IsEmptyText(a.MICR); }, kInvalidParameterResult,
+    "the MICR line (MICR) is empty"};
 constexpr TECheckRule kMICRRule{[](TECheckArgs& a) { (void)a.MICR.Convert(); },
-                                [](const TECheckArgs& a) { return IsEmptyText(a.MICR); }, kInvalidParameterResult, "the MICR line (MICR) is empty"};
+                                [](const TECheckArgs& a) { return IsEmptyText(a.MICR); }, kInvalidParameterResult,
+                                "the MICR line (MICR) is empty"};
 constexpr TECheckRule kCheckNumberRule{
     [](TECheckArgs& a) { (void)a.CheckNumber.Convert(); },
-    [](const TECheckArgs& a) { return !a.Scanned && IsEmptyText(a.CheckNumber); }, kInvalidParameterResult, "the check number (CheckNumber) of a keyed check is empty"};
+    [](const TECheckArgs& a) { return !a.Scanned && IsEmptyText(a.CheckNumber); }, kInvalidParameterResult,
+    "the check number (CheckNumber) of a keyed check is empty"};
 constexpr TECheckRule kCheckAmountRule{[](TECheckArgs& a) { (void)a.CheckAmount.Convert(); },
                                        [](const TECheckArgs& a) { return IsEmptyText(a.CheckAmount); },
                                        kInvalidParameterResult, "the check amount (CheckAmount) is empty"};
@@ -66,7 +69,8 @@ constexpr TECheckRule kIDRule{[](TECheckArgs& a) { (void)a.ID.Convert(); },
 // A driver's licence names its state.
 constexpr TECheckRule kVerifyStateRule{
     [](TECheckArgs& a) { (void)a.State.Convert(); },
-    [](const TECheckArgs& a) { return a.IDType.Text() == "D" && IsEmptyText(a.State); }, kInvalidParameterResult, "the state (State) of a driver's licence is empty"};
+    [](const TECheckArgs& a) { return a.IDType.Text() == "D" && IsEmptyText(a.State); }, kInvalidParameterResult,
+    "the state (State) of a driver's licence is empty"};
 constexpr TECheckRule kStateRule{[](TECheckArgs& a) { (void)a.State.Convert(); }, nullptr, S_OK};
 constexpr TECheckRule kDepositRule{
     [](TECheckArgs& a) { ConvertAll({&a.AuthCount, &a.AuthAmount, &a.VoidCount, &a.VoidAmount}); }, nullptr, S_OK};

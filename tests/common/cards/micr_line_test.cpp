@@ -19,6 +19,17 @@ struct TMicrCase {
 
 using F = TMicrFault;
 
+void ExpectRead(const TMicrCase& c) {
+  SCOPED_TRACE(c.name);
+  const TMicrLine line = ReadMicrLine(c.text);
+  EXPECT_EQ(line.Routing, c.read.Routing);
+  EXPECT_EQ(line.Account, c.read.Account);
+  EXPECT_EQ(line.CheckNo, c.read.CheckNo);
+  EXPECT_EQ(line.Fault, c.read.Fault);
+  // A fault says why in words; a line that reads says nothing.
+  EXPECT_EQ(std::string(MicrFaultText(line.Fault)).empty(), c.read.Fault == F::None);
+}
+
 TEST(MicrLineTest, TheFormsTheStoresFormsWriteReadAsMeant) {
   const TMicrCase cases[] = {
       {"routing, account and check number", "021000021 1234567890 1234", {"021000021", "1234567890", "1234"}},
@@ -31,15 +42,7 @@ TEST(MicrLineTest, TheFormsTheStoresFormsWriteReadAsMeant) {
       {"an account with the on-us dashes", "021000021 12-345-6 101", {"021000021", "12-345-6", "101"}},
       {"a short account", "071000013 55501 1001", {"071000013", "55501", "1001"}},
   };
-  for (const TMicrCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TMicrLine line = ReadMicrLine(c.text);
-    EXPECT_EQ(line.Routing, c.read.Routing);
-    EXPECT_EQ(line.Account, c.read.Account);
-    EXPECT_EQ(line.CheckNo, c.read.CheckNo);
-    EXPECT_EQ(line.Fault, F::None);
-    EXPECT_STREQ(MicrFaultText(line.Fault), "");
-  }
+  for (const TMicrCase& c : cases) ExpectRead(c);
 }
 
 TEST(MicrLineTest, WhatIsNoMicrLineSaysWhyAndReadsNoMoreThanTheStoresFormsAlwaysDid) {
@@ -71,15 +74,7 @@ TEST(MicrLineTest, WhatIsNoMicrLineSaysWhyAndReadsNoMoreThanTheStoresFormsAlways
       {"a byte above ASCII", "021000021 12345\xE9" "67890 1234", {"021000021", "12345\xE9" "67890", "1234",
                                                                    F::NotDigits}},
   };
-  for (const TMicrCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const TMicrLine line = ReadMicrLine(c.text);
-    EXPECT_EQ(line.Routing, c.read.Routing);
-    EXPECT_EQ(line.Account, c.read.Account);
-    EXPECT_EQ(line.CheckNo, c.read.CheckNo);
-    EXPECT_EQ(line.Fault, c.read.Fault);
-    EXPECT_STRNE(MicrFaultText(line.Fault), "");
-  }
+  for (const TMicrCase& c : cases) ExpectRead(c);
 }
 
 TEST(MicrLineTest, TheFirstProcessorsMicrServicesAreTheThreeThatScanTheLine) {
