@@ -65,8 +65,7 @@ struct TAdminArgs {
 
 constexpr TRetailRule<TAdminArgs> kAdminRules[] = {
     {[](TAdminArgs& a) { ConvertAll({&a.MarketType, &a.UsrParam1, &a.UsrParam2, &a.UsrParam3}); },
-     [](const TAdminArgs& a) { return a.TakesItemNo && a.ItemNo > kHighestItemNo; }, kInvalidParameterResult,
-     "the item number (lItemNo) has more than four digits"},
+     [](const TAdminArgs& a) { return a.TakesItemNo && a.ItemNo > kHighestItemNo; }, kInvalidParameterResult},
     {[](TAdminArgs& a) { ConvertAll({&a.RoutData, &a.ShiftId, &a.ClerkId, &a.MerchantID, &a.BankID}); }, nullptr,
      S_OK},
 };

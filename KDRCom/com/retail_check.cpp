@@ -32,8 +32,7 @@ constexpr TRetailRule<TCheckArgs> kCheckRules[] = {
      },
      nullptr, S_OK},
     // The state code travels as two characters: below 0 it would not fit.
-    {nullptr, [](const TCheckArgs& a) { return a.StateCode > 99 || a.StateCode < 0; }, kInvalidParameterResult,
-     "the state code (lStCode) is not a number of 0 to 99"},
+    {nullptr, [](const TCheckArgs& a) { return a.StateCode > 99 || a.StateCode < 0; }, kInvalidParameterResult},
     {nullptr, [](const TCheckArgs& a) { return a.CheckType == kOwnCheckService && IsEmptyText(a.CheckNo); },
      MakeHResult(0x80040043)},
 };

@@ -26,7 +26,7 @@ struct TCreditMethod {
 // The item number of the earlier transaction has four digits at most; 0 and
 // negative numbers pass.
 constexpr TCreditRule kItemNoTooLarge{nullptr, [](const TCreditArgs& a) { return a.ItemNo > 9999; },
-                                      kInvalidParameterResult, "the item number (lItemNo) has more than four digits"};
+                                      kInvalidParameterResult};
 constexpr TCreditRule kPurchaseCardWithoutCustomer{
     nullptr, [](const TCreditArgs& a) { return IsTrue(a.PurchaseCard) && IsEmptyText(a.CustCode); },
     MakeHResult(0x80040205)};

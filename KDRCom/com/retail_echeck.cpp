@@ -45,38 +45,34 @@ constexpr TECheckRule kCheckTypeRule{[](TECheckArgs& a) { (void)a.CheckType.Conv
 // An identification check ("I") needs no MICR line.
 constexpr TECheckRule kVerifyMICRRule{
     [](TECheckArgs& a) { (void)a.MICR.Convert(); },
-    [](const TECheckArgs& a) { return a.CheckType.Text() != "I" && IsEmptyText(a.MICR); }, kInvalidParameterResult,
-    "the MICR line (MICR) is empty"};
+    [](const TECheckArgs& a) { return a.CheckType.Text() != "I" && IsEmptyText(a.MICR); }, kInvalidParameterResult};
 constexpr TECheckRule kMICRRule{[](TECheckArgs& a) { (void)a.MICR.Convert(); },
-                                [](const TECheckArgs& a) { return IsEmptyText(a.MICR); }, kInvalidParameterResult,
-                                "the MICR line (MICR) is empty"};
+                                [](const TECheckArgs& a) { return IsEmptyText(a.MICR); }, kInvalidParameterResult};
 constexpr TECheckRule kCheckNumberRule{
     [](TECheckArgs& a) { (void)a.CheckNumber.Convert(); },
-    [](const TECheckArgs& a) { return !a.Scanned && IsEmptyText(a.CheckNumber); }, kInvalidParameterResult,
-    "the check number (CheckNumber) of a keyed check is empty"};
+    [](const TECheckArgs& a) { return !a.Scanned && IsEmptyText(a.CheckNumber); }, kInvalidParameterResult};
 constexpr TECheckRule kCheckAmountRule{[](TECheckArgs& a) { (void)a.CheckAmount.Convert(); },
                                        [](const TECheckArgs& a) { return IsEmptyText(a.CheckAmount); },
-                                       kInvalidParameterResult, "the check amount (CheckAmount) is empty"};
+                                       kInvalidParameterResult};
 constexpr TECheckRule kSaleAmountRule{[](TECheckArgs& a) { (void)a.SaleAmount.Convert(); },
                                       [](const TECheckArgs& a) { return IsEmptyText(a.SaleAmount); },
-                                      kInvalidParameterResult, "the sale amount (SaleAmount) is empty"};
+                                      kInvalidParameterResult};
 constexpr TECheckRule kIDTypeRule{[](TECheckArgs& a) { (void)a.IDType.Convert(); },
                                   [](const TECheckArgs& a) { return !OneOf(a.IDType, {"C", "D", "G", "S", "N"}); },
                                   kInvalidType};
 constexpr TECheckRule kIDRule{[](TECheckArgs& a) { (void)a.ID.Convert(); },
                               [](const TECheckArgs& a) { return a.IDType.Text() != "N" && IsEmptyText(a.ID); },
-                              kInvalidParameterResult, "the ID (ID) is empty while the ID type names one"};
+                              kInvalidParameterResult};
 // A driver's licence names its state.
 constexpr TECheckRule kVerifyStateRule{
     [](TECheckArgs& a) { (void)a.State.Convert(); },
-    [](const TECheckArgs& a) { return a.IDType.Text() == "D" && IsEmptyText(a.State); }, kInvalidParameterResult,
-    "the state (State) of a driver's licence is empty"};
+    [](const TECheckArgs& a) { return a.IDType.Text() == "D" && IsEmptyText(a.State); }, kInvalidParameterResult};
 constexpr TECheckRule kStateRule{[](TECheckArgs& a) { (void)a.State.Convert(); }, nullptr, S_OK};
 constexpr TECheckRule kDepositRule{
     [](TECheckArgs& a) { ConvertAll({&a.AuthCount, &a.AuthAmount, &a.VoidCount, &a.VoidAmount}); }, nullptr, S_OK};
 constexpr TECheckRule kMIDLocationRule{[](TECheckArgs& a) { (void)a.MIDLocation.Convert(); },
                                        [](const TECheckArgs& a) { return IsEmptyText(a.MIDLocation); },
-                                       kInvalidParameterResult, "the merchant location (MID_Location) is empty"};
+                                       kInvalidParameterResult};
 constexpr TECheckRule kUserTextsRule{
     [](TECheckArgs& a) { ConvertAll({&a.UsrParam1, &a.UsrParam2, &a.UsrParam3}); }, nullptr, S_OK};
 

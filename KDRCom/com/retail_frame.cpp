@@ -69,15 +69,6 @@ HRESULT CRetailFrame::Exchange(CMsgAgent& agent, TBuffer& response, bool retries
   }
 }
 
-HRESULT CRetailFrame::Refuse(HRESULT result, const std::string& why) const {
-  reporter_.ReportComError(result);
-  if (why.empty()) return result;
-  const std::string text = LoadComString(ErrorStringId(result)) + " - " + why;
-  CErrorLog().Write("Error in " + method_ + ": " + text + "; nothing was sent");
-  SetThreadErrorInfo(text);
-  return result;
-}
-
 bool CRetailFrame::EchoesRequest(std::string_view received, std::string_view request) {
   const std::string_view head = RequestHead(request);
   return !head.empty() && CResponse::AnswerText(received).starts_with(head);

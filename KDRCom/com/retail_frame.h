@@ -71,14 +71,11 @@ inline bool IsTrue(ComBool flag) { return flag == kComTrue; }
 
 // One step of a method's argument rules, in their order: a conversion of
 // texts (Convert) or a check that fails the method with Result (Fails).
-// A check whose result alone does not say which argument it refuses (the
-// host link's "Invalid parameter passed") names it in `Refuses`.
 template <typename Args>
 struct TRetailRule {
   void (*Convert)(Args& args);
   bool (*Fails)(const Args& args);
   HRESULT Result;
-  const char* Refuses = nullptr;
 };
 
 // How a method's answer is checked against the last stored row.
@@ -141,9 +138,7 @@ class CRetailFrame {
   HRESULT Check(std::span<const TRetailRule<Args>> rules, Args& args) const {
     for (const TRetailRule<Args>& rule : rules) {
       if (rule.Convert != nullptr) rule.Convert(args);
-      if (rule.Fails != nullptr && rule.Fails(args)) {
-        return rule.Refuses != nullptr ? Refuse(rule.Result, rule.Refuses) : Fail(rule.Result);
-      }
+      if (rule.Fails != nullptr && rule.Fails(args)) return Fail(rule.Result);
     }
     return S_OK;
   }
@@ -163,9 +158,6 @@ class CRetailFrame {
     reporter_.ReportComError(result);
     return result;
   }
-  // A refusal before anything was sent, with the words that name what was
-  // refused: the error log and the failure's text give them after its own.
-  HRESULT Refuse(HRESULT result, const std::string& why) const;
 
  private:
   using TBuffer = std::array<char, VskComm::kMessageSize>;
@@ -302,9 +294,8 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   TBuffer message{};
   std::int32_t length = 0;
-  Request packed(request);
-  if (const int code = packed.GetMessage(message, length); code != 0) {
-    return Refuse(MapResultToHResult(code), packed.Refusal());
+  if (const int code = Request(request).GetMessage(message, length); code != 0) {
+    return Fail(MapResultToHResult(code));
   }
   // The call is on disk before it goes: a KdrCom that ends during it leaves
   // the entry, resolved at the next start. Every call that stores a row is

@@ -21,106 +21,6 @@ constexpr TTextLimit kCommonLimits[] = {
     {TField::BrandData, 99},     {TField::AdditionalData, 130},
 };
 
-// Each field in the words a refusal names it by: what it holds, and the
-// argument of the method it comes from where it comes from one.
-struct TFieldName {
-  TField Field;
-  const char* Name;
-};
-constexpr TFieldName kFieldNames[] = {
-    {TField::Routing, "routing data (bstrRoutData)"},
-    {TField::BankId, "bank id (bstrBankID)"},
-    {TField::MerchantId, "merchant id (bstrMerchantID)"},
-    {TField::TranCode, "transaction code"},
-    {TField::PosCode, "POS condition code"},
-    {TField::Track, "track data (bstrTrackData)"},
-    {TField::Account, "account number (bstrAccNo)"},
-    {TField::Expiry, "expiry date (bstrExpDt)"},
-    {TField::Shift, "shift id (bstrShiftId)"},
-    {TField::Clerk, "clerk id (bstrClerkId)"},
-    {TField::MarketType, "market type (bstrMarketType)"},
-    {TField::BrandData, "brand data"},
-    {TField::AdditionalData, "additional data"},
-    {TField::Amount, "amount (lTransAmt)"},
-    {TField::Amount2, "second amount (lAmount2)"},
-    {TField::ZipCode, "ZIP code (bstrZipCode)"},
-    {TField::Address, "address (bstrAddress)"},
-    {TField::AvsData, "address verification data"},
-    {TField::Receipt, "receipt number (bstrReceiptNo)"},
-    {TField::CustomerCode, "customer code (bstrCustCode)"},
-    {TField::Cvv2Presence, "CVV2 presence (bstrCVV2Presence)"},
-    {TField::Cvv2Value, "CVV2 value (bstrCVV2Value)"},
-    {TField::Cvv2Field, "CVV2 data"},
-    {TField::BatchNo, "batch number (bstrBatchNo)"},
-    {TField::ItemNo, "item number (lItemNo)"},
-    {TField::OrigDate, "original date"},
-    {TField::OrigTime, "original time"},
-    {TField::OrigApproval, "original approval code (bstrOrgAppCode)"},
-    {TField::OrigAuthAmount, "original authorised amount (lOrgAuthAmt)"},
-    {TField::AvsResult, "AVS result code (bstrAVSResultCode)"},
-    {TField::OrigAuthData, "original authorisation data"},
-    {TField::Cvv2Result, "CVV2 result (bstrCVV2Result)"},
-    {TField::PosEntryMode, "POS entry mode (bstrPOSEntryMode)"},
-    {TField::MerchantType, "merchant type (bstrMerchantType)"},
-    {TField::AcquirerRef, "acquirer reference data (bstrAcquirerRefData)"},
-    {TField::MarketData, "market data (bstrMarketData)"},
-    {TField::SentPosCode, "POS condition code"},
-    {TField::CrPurCount, "credit purchase count"},
-    {TField::CrPurAmount, "credit purchase amount"},
-    {TField::CrRetCount, "credit return count"},
-    {TField::CrRetAmount, "credit return amount"},
-    {TField::DbPurCount, "debit purchase count"},
-    {TField::DbPurAmount, "debit purchase amount"},
-    {TField::DbRetCount, "debit return count"},
-    {TField::DbRetAmount, "debit return amount"},
-    {TField::ItemCount, "item count"},
-    {TField::ReviewData, "review data"},
-    {TField::CustId, "customer id (bstrCustId)"},
-    {TField::Date, "date (bstrDate)"},
-    {TField::StateCode, "state code (lStCode)"},
-    {TField::PersonalOrBusiness, "personal or business (nPerOrBus)"},
-    {TField::CheckNo, "check number (bstrCheckNo)"},
-    {TField::AddCustId, "additional customer id (bstrAddCustId)"},
-    {TField::CheckType, "check type (CheckType)"},
-    {TField::MICR, "MICR line (MICR)"},
-    {TField::State, "state (State)"},
-    {TField::MIDLocation, "merchant location (MID_Location)"},
-    {TField::CheckAmount, "check amount (CheckAmount)"},
-    {TField::SaleAmount, "sale amount (SaleAmount)"},
-    {TField::IDType, "ID type (IDType)"},
-    {TField::ID, "ID (ID)"},
-    {TField::AuthCount, "authorisation count (Auth_Count)"},
-    {TField::AuthAmount, "authorisation amount (Auth_Amount)"},
-    {TField::VoidCount, "void count (Void_Count)"},
-    {TField::VoidAmount, "void amount (Void_Amount)"},
-    {TField::PinBlock, "PIN block (bstrPINBlock)"},
-    {TField::KeySerialNo, "key serial number (bstrKeySerialNo)"},
-    {TField::CashBack, "cash back amount (lCashBackAmt)"},
-    {TField::DebitRouting, "debit routing data"},
-    {TField::Time, "time"},
-    {TField::TraceNo, "trace number (bstrTraceNo)"},
-    {TField::ReferenceNo, "reference number (bstrReferenceNo)"},
-    {TField::ApplicationId, "application id"},
-    {TField::SysInfo, "system info"},
-};
-static_assert(std::size(kFieldNames) == static_cast<std::size_t>(TField::kCount) - 1,
-              "every field but None has its name");
-
-std::string WhyNotFits(TField field, const std::string& text, const TTextLimit& limit) {
-  const std::string name = FieldName(field);
-  if (text.size() > static_cast<std::size_t>(limit.Capacity)) {
-    return "the " + name + " has " + std::to_string(text.size()) + " characters; the host's field holds " +
-           std::to_string(limit.Capacity);
-  }
-  if (text.size() < static_cast<std::size_t>(limit.Minimum)) {
-    return "the " + name + " has " + std::to_string(text.size()) + " characters; the host's field needs " +
-           std::to_string(limit.Minimum);
-  }
-  const std::size_t at = text.find_first_of(limit.Forbidden);
-  return "the " + name + " holds a character the host's field does not take (\"" +
-         (at == std::string::npos ? std::string() : text.substr(at, 1)) + "\")";
-}
-
 bool Fits(const std::string& text, const TTextLimit& limit) {
   return text.size() <= static_cast<std::size_t>(limit.Capacity) &&
          text.size() >= static_cast<std::size_t>(limit.Minimum) &&
@@ -136,23 +36,11 @@ bool StartsWithAny(const std::string& text, std::initializer_list<const char*> p
 
 }  // namespace
 
-std::string FieldName(TField field) {
-  for (const TFieldName& row : kFieldNames) {
-    if (row.Field == field) return row.Name;
-  }
-  return "field";
-}
-
 int CRequest::GetMessage(std::span<char, kMessageSize> buffer, std::int32_t& length) {
   message_.clear();
-  refusal_.clear();
   PackPrefix();
   if (const int result = PackMessage(); result != 0) return result;
-  if (message_.size() > kMessageSize) {
-    refusal_ = "the message has " + std::to_string(message_.size()) + " characters; the host takes " +
-               std::to_string(kMessageSize);
-    return kInvalidParameter;
-  }
+  if (message_.size() > kMessageSize) return kInvalidParameter;
   std::copy(message_.begin(), message_.end(), buffer.begin());
   length = static_cast<std::int32_t>(message_.size());
   return 0;
@@ -179,23 +67,14 @@ int CRequest::PackMessage() {
   return 0;
 }
 
-int CRequest::CheckTexts() {
-  if (IsShortRouting(Text(TField::Routing)) || IsShortRouting(Text(TField::DebitRouting))) {
-    refusal_ = "the routing data has fewer than 6 characters";
-    return kErrorInRoutingData;
-  }
-  for (std::size_t i = 0; i < fields_.size(); ++i) {
-    if (HasControlCharacter(fields_[i])) {
-      refusal_ = "the " + FieldName(static_cast<TField>(i)) + " holds a control character";
-      return kInvalidParameter;
-    }
+int CRequest::CheckTexts() const {
+  if (IsShortRouting(Text(TField::Routing)) || IsShortRouting(Text(TField::DebitRouting))) return kErrorInRoutingData;
+  for (const std::string& text : fields_) {
+    if (HasControlCharacter(text)) return kInvalidParameter;
   }
   for (const auto& limits : {std::span<const TTextLimit>(kCommonLimits), spec_->Limits}) {
     for (const TTextLimit& limit : limits) {
-      if (!Fits(Text(limit.Field), limit)) {
-        refusal_ = WhyNotFits(limit.Field, Text(limit.Field), limit);
-        return kInvalidParameter;
-      }
+      if (!Fits(Text(limit.Field), limit)) return kInvalidParameter;
     }
   }
   return 0;

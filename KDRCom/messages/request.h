@@ -25,9 +25,6 @@ inline constexpr int kInvalidParameter = -1004;    // "Invalid parameter passed"
 
 inline constexpr char kFS = 0x1C;
 
-// A field in the words a refusal names it by ("customer id (bstrCustId)").
-std::string FieldName(TField field);
-
 class CRequest {
  public:
   static constexpr std::size_t kMessageSize = 1500;
@@ -68,9 +65,6 @@ class CRequest {
   const std::string& GetAmount() const { return Text(TField::Amount); }
   // The first character of the market type; "R" (retail) when it is empty.
   char GetMarketTypeCode() const;
-  // Why the last GetMessage refused the request, naming the field (empty
-  // when it did not): the words a refusal gives beside its code.
-  const std::string& Refusal() const { return refusal_; }
   // A field as the request holds it, for the test of what an answer echoes
   // of it (answer_echoes.h); empty for a field the request has not got.
   const std::string& Sent(TField field) const { return Text(field); }
@@ -114,8 +108,7 @@ class CRequest {
   TFlags flags_;
 
  private:
-  // Sets refusal_ when it refuses.
-  int CheckTexts();
+  int CheckTexts() const;
   bool Holds(TWhen when, const std::string& value) const;
   // The value a row sends: the field, or for the ids the caller left empty and
   // for the application values, the settings file's.
@@ -124,7 +117,6 @@ class CRequest {
 
   const TMessageSpec* spec_;
   std::string message_;
-  std::string refusal_;
   std::array<std::string, static_cast<std::size_t>(TField::kCount)> fields_{};
 };
 

@@ -135,52 +135,39 @@ TEST_F(RetailECheckTest, TheRulesFailInTheirOrder) {
     const char* name;
     Call call;
     HRESULT result;
-    std::string text;
+    const char* text;
   };
-  // "Invalid parameter passed" alone does not say which: each names its parameter.
-  const auto Named = [](const std::string& words) { return std::string(kBadParameter) + " - " + words; };
   using V = Verification;
   using O = Override;
   const Case cases[] = {
       {"check type p", With<V>({}, [](V& v) { v.type = "p"; }), MakeHResult(0x80040033), kBadType},
       {"check type PA", With<V>({}, [](V& v) { v.type = "PA"; }), MakeHResult(0x80040033), kBadType},
-      {"type P without MICR", With<V>({}, [](V& v) { v.micr = ""; }), MakeHResult(0x80040004),
-       Named("the MICR line (MICR) is empty")},
+      {"type P without MICR", With<V>({}, [](V& v) { v.micr = ""; }), MakeHResult(0x80040004), kBadParameter},
       {"not scanned, no check number", With<V>({}, [](V& v) { v.checkNo = ""; }), MakeHResult(0x80040004),
-       Named("the check number (CheckNumber) of a keyed check is empty")},
-      {"no check amount", With<V>({}, [](V& v) { v.checkAmount = ""; }), MakeHResult(0x80040004),
-       Named("the check amount (CheckAmount) is empty")},
-      {"no sale amount", With<V>({}, [](V& v) { v.saleAmount = ""; }), MakeHResult(0x80040004),
-       Named("the sale amount (SaleAmount) is empty")},
+       kBadParameter},
+      {"no check amount", With<V>({}, [](V& v) { v.checkAmount = ""; }), MakeHResult(0x80040004), kBadParameter},
+      {"no sale amount", With<V>({}, [](V& v) { v.saleAmount = ""; }), MakeHResult(0x80040004), kBadParameter},
       {"ID type X", With<V>({}, [](V& v) { v.idType = "X"; }), MakeHResult(0x80040033), kBadType},
-      {"no ID", With<V>({}, [](V& v) { v.id = ""; }), MakeHResult(0x80040004),
-       Named("the ID (ID) is empty while the ID type names one")},
+      {"no ID", With<V>({}, [](V& v) { v.id = ""; }), MakeHResult(0x80040004), kBadParameter},
       {"driver's licence without state", With<V>({}, [](V& v) { v.state = ""; }), MakeHResult(0x80040004),
-       Named("the state (State) of a driver's licence is empty")},
+       kBadParameter},
       {"verification without location", With<V>({}, [](V& v) { v.mid = ""; }), MakeHResult(0x80040004),
-       Named("the merchant location (MID_Location) is empty")},
+       kBadParameter},
       {"the check type before the MICR line", With<V>({}, [](V& v) { v.type = "Q", v.micr = ""; }),
        MakeHResult(0x80040033), kBadType},
       {"a MICR line longer than the request takes", With<V>({}, [](V& v) { v.micr = "T1:2"; }),
-       MakeHResult(0x80040004), Named("the MICR line (MICR) holds a character the host's field does not take (\":\")")},
-      {"void without MICR", Void{"", "1", "1", "M"}, MakeHResult(0x80040004), Named("the MICR line (MICR) is empty")},
-      {"void without check amount", Void{kMicr, "", "1", "M"}, MakeHResult(0x80040004),
-       Named("the check amount (CheckAmount) is empty")},
-      {"void without sale amount", Void{kMicr, "1", "", "M"}, MakeHResult(0x80040004),
-       Named("the sale amount (SaleAmount) is empty")},
-      {"void without location", Void{kMicr, "1", "1", ""}, MakeHResult(0x80040004),
-       Named("the merchant location (MID_Location) is empty")},
-      {"override without MICR", With<O>({}, [](O& o) { o.micr = ""; }), MakeHResult(0x80040004),
-       Named("the MICR line (MICR) is empty")},
+       MakeHResult(0x80040004), kBadParameter},
+      {"void without MICR", Void{"", "1", "1", "M"}, MakeHResult(0x80040004), kBadParameter},
+      {"void without check amount", Void{kMicr, "", "1", "M"}, MakeHResult(0x80040004), kBadParameter},
+      {"void without sale amount", Void{kMicr, "1", "", "M"}, MakeHResult(0x80040004), kBadParameter},
+      {"void without location", Void{kMicr, "1", "1", ""}, MakeHResult(0x80040004), kBadParameter},
+      {"override without MICR", With<O>({}, [](O& o) { o.micr = ""; }), MakeHResult(0x80040004), kBadParameter},
       {"override without amounts", With<O>({}, [](O& o) { o.saleAmount = ""; }), MakeHResult(0x80040004),
-       Named("the sale amount (SaleAmount) is empty")},
+       kBadParameter},
       {"override ID type c", With<O>({}, [](O& o) { o.idType = "c"; }), MakeHResult(0x80040033), kBadType},
-      {"override without ID", With<O>({}, [](O& o) { o.id = ""; }), MakeHResult(0x80040004),
-       Named("the ID (ID) is empty while the ID type names one")},
-      {"override without location", With<O>({}, [](O& o) { o.mid = ""; }), MakeHResult(0x80040004),
-       Named("the merchant location (MID_Location) is empty")},
-      {"deposit without location", Deposit{"1", "1", "1", "1", ""}, MakeHResult(0x80040004),
-       Named("the merchant location (MID_Location) is empty")},
+      {"override without ID", With<O>({}, [](O& o) { o.id = ""; }), MakeHResult(0x80040004), kBadParameter},
+      {"override without location", With<O>({}, [](O& o) { o.mid = ""; }), MakeHResult(0x80040004), kBadParameter},
+      {"deposit without location", Deposit{"1", "1", "1", "1", ""}, MakeHResult(0x80040004), kBadParameter},
   };
   StartAnswering(kHeader + "AUTH NUM 1");
   for (const Case& c : cases) {

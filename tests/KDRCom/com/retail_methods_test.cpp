@@ -142,25 +142,21 @@ TEST_F(RetailMethodsTest, TheRulesFailInTheirOrderWithoutTouchingTheHost) {
     const char* name;
     Call call;
     HRESULT result;
-    std::string text;
+    const char* text;
   };
-  // "Invalid parameter passed" alone does not say which: each names its parameter.
-  const std::string state = std::string(kBadParameter) + " - the state code (lStCode) is not a number of 0 to 99";
-  const std::string itemNo = std::string(kBadParameter) + " - the item number (lItemNo) has more than four digits";
   const Case cases[] = {
       {"check type 0", With<Check>({}, [](Check& c) { c.type = 0; }), MakeHResult(0x80040033), kBadCheckType},
       {"check type 9", With<Check>({}, [](Check& c) { c.type = 9; }), MakeHResult(0x80040033), kBadCheckType},
       {"type 8 neither personal nor business", With<Check>({}, [](Check& c) { c.personalOrBusiness = 3; }),
        MakeHResult(0x80040033), kBadCheckType},
-      {"state code 100", With<Check>({}, [](Check& c) { c.state = 100; }), MakeHResult(0x80040004), state},
-      {"state code -1", With<Check>({}, [](Check& c) { c.state = -1; }), MakeHResult(0x80040004), state},
+      {"state code 100", With<Check>({}, [](Check& c) { c.state = 100; }), MakeHResult(0x80040004), kBadParameter},
+      {"state code -1", With<Check>({}, [](Check& c) { c.state = -1; }), MakeHResult(0x80040004), kBadParameter},
       {"type 8 without a check number", With<Check>({}, [](Check& c) { c.checkNo = ""; }), MakeHResult(0x80040043),
        "Invalid Check Number.  Check Number is a must for Tarnwell Check's"},
       {"the state code is tested before the check number",
-       With<Check>({}, [](Check& c) { c.checkNo = "", c.state = 100; }), MakeHResult(0x80040004), state},
+       With<Check>({}, [](Check& c) { c.checkNo = "", c.state = 100; }), MakeHResult(0x80040004), kBadParameter},
       {"a customer id longer than its field", With<Check>({}, [](Check& c) { c.customer = std::string(20, '1'); }),
-       MakeHResult(0x80040004),
-       std::string(kBadParameter) + " - the customer id (bstrCustId) has 20 characters; the host's field holds 19"},
+       MakeHResult(0x80040004), kBadParameter},
       {"debit purchase date without time", With<DebitPurchase>({}, [](DebitPurchase& d) { d.date = "061208"; }),
        MakeHResult(0x80040201), kDateAndTime},
       {"debit purchase time without date", With<DebitPurchase>({}, [](DebitPurchase& d) { d.time = "1345"; }),
@@ -172,8 +168,9 @@ TEST_F(RetailMethodsTest, TheRulesFailInTheirOrderWithoutTouchingTheHost) {
        MakeHResult(0x80040201), kDateAndTime},
       {"debit return current time alone", With<DebitReturn>({}, [](DebitReturn& d) { d.currTime = "1345"; }),
        MakeHResult(0x80040201), kDateAndTime},
-      {"single item review of item 10000", Admin("Single Item Review", 10000), MakeHResult(0x80040004), itemNo},
-      {"review through item 10000", Admin("Thru Item Review", 10000), MakeHResult(0x80040004), itemNo},
+      {"single item review of item 10000", Admin("Single Item Review", 10000), MakeHResult(0x80040004),
+       kBadParameter},
+      {"review through item 10000", Admin("Thru Item Review", 10000), MakeHResult(0x80040004), kBadParameter},
       {"debit reversal", Reversal, MakeHResult(0x80040206), kNotSupported},
   };
   Start("");

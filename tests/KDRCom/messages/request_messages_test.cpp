@@ -430,50 +430,6 @@ TEST_F(RequestMessagesTest, RefusedMessagesLeaveTheCallersBufferAsItWas) {
     EXPECT_EQ(request->GetMessage(buffer, length), r.code);
     EXPECT_EQ(length, 4321);
     EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](char c) { return c == 'Z'; }));
-    // Every refusal says what it refuses, never a value (a card number) of it.
-    EXPECT_TRUE(request->Refusal().starts_with("the ")) << request->Refusal();
-    EXPECT_EQ(request->Refusal().find("4444444444"), std::string::npos);
-  }
-  // A packed message says nothing.
-  RequestPtr purchase = Purchase{}.Make();
-  std::array<char, CRequest::kMessageSize> buffer;
-  std::int32_t length = 0;
-  ASSERT_EQ(purchase->GetMessage(buffer, length), 0);
-  EXPECT_EQ(purchase->Refusal(), "");
-}
-
-TEST_F(RequestMessagesTest, ARefusalNamesTheFieldItsHostMessageCannotHold) {
-  const struct {
-    const char* name;
-    MakeRequest make;
-    const char* words;
-  } cases[] = {
-      {"a check's customer id of routing and account run together, too long",
-       [] { return CheckVerification{.customer = "02100002112345678901234"}.Make(); },
-       "the customer id (bstrCustId) has 23 characters; the host's field holds 19"},
-      {"a merchant id of 16 characters", [] { return Purchase{.merchant = std::string(16, '9')}.Make(); },
-       "the merchant id (bstrMerchantID) has 16 characters; the host's field holds 15"},
-      {"FS in a check customer id", [] { return CheckVerification{.customer = "C\x1C"}.Make(); },
-       "the customer id (bstrCustId) holds a control character"},
-      {"a colon in an e-check location", [] { return ECheckVerification{.mid = "MID:01"}.Make(); },
-       "the merchant location (MID_Location) holds a character the host's field does not take (\":\")"},
-      {"routing data of 5 characters", [] { return Purchase{.routing = "ROUT5"}.Make(); },
-       "the routing data has fewer than 6 characters"},
-      {"an e-check frame over 1500 bytes",
-       [] { return std::make_unique<ECheckVoidTranReq>(std::string(1500, '1'), "25.00", "20.00", "MID01"); },
-       "the message has 1531 characters; the host takes 1500"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    RequestPtr request = c.make();
-    std::array<char, CRequest::kMessageSize> buffer;
-    std::int32_t length = 0;
-    EXPECT_NE(request->GetMessage(buffer, length), 0);
-    EXPECT_EQ(request->Refusal(), c.words);
-  }
-  // Every field has its name.
-  for (int field = 1; field < static_cast<int>(TField::kCount); ++field) {
-    EXPECT_NE(FieldName(static_cast<TField>(field)), "field") << field;
   }
 }
 

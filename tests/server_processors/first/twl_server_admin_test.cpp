@@ -125,11 +125,11 @@ TEST_F(TWLServerAdminTest, DebitChecksAdministrationAndReportsReachTheHostAsTheL
        "QV_CHECK,?,25.00,021000021 1234567890,,,1,1001,,CL",
        {{"036401", {"1001" + fs + "0210000211234567890"}, CheckAnswer(next())}},
        {"YCK10"}},
-      {"an account too long for the host's customer id is refused with words that name it, before any call",
+      {"an account too long for the host's customer id is refused by the link before any call",
        {{"CHECKVERTYPE", "1"}},
        "QV_CHECK,?,25.00,021000021 12345678901234 1234," + today + ",TX,,,,CL",
        {},
-       {"Invalid parameter passed - the customer id (bstrCustId) has 23 characters; the host's field holds 19"}},
+       {"NH04 Invalid parameter passed"}},
       {"a driver's licence check with its state code",
        {{"CHECKVERTYPE", "8"}},
        "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><DLN>D1234567</DLN><STATE>MN</STATE>"
