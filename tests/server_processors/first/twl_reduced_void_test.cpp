@@ -17,14 +17,6 @@
 namespace quorlen {
 namespace {
 
-const std::string kVisa = "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION>";
-
-std::string Tran(const std::string& type, const std::string& amount, const std::string& receipt,
-                 const std::string& more = "") {
-  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE>" + kVisa + "<AMOUNT>" + amount + "</AMOUNT><RECEIPT>" +
-         receipt + "</RECEIPT><ZIP>55401</ZIP>" + more;
-}
-
 const std::string kApproved = "<RESULT_SUCCESS>T</RESULT_SUCCESS>";
 
 class TWLReducedVoidTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {
@@ -45,8 +37,8 @@ class TWLReducedVoidTest : public TWLServerTest, public ::testing::WithParamInte
   // The pre-authorisation of 20.00 and its completion for 18.00: sent for
   // the 20.00 authorised, then brought down by the store's partial reversal.
   void ReducedCompletion() {
-    EXPECT_NE(SendRequest("PRE", Tran("QV_PREAUTH", "20.00", "R1")).find(kApproved), std::string::npos) << Log();
-    EXPECT_NE(SendRequest("DONE", Tran("QV_FORCE", "18.00", "R1", "<ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>"))
+    EXPECT_NE(SendRequest("PRE", CardTran("QV_PREAUTH", "20.00", "R1")).find(kApproved), std::string::npos) << Log();
+    EXPECT_NE(SendRequest("DONE", CardTran("QV_FORCE", "18.00", "R1", "<ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>"))
                   .find(kApproved),
               std::string::npos)
         << Log();
@@ -59,11 +51,11 @@ TEST_P(TWLReducedVoidTest, TheHostsVoidOfTheItemAsItBookedItIsStoredApprovedAndT
   const bool ip = GetParam();
   InstallHost(ip);
   ReducedCompletion();
-  const std::string voided = SendRequest("VOID", Tran("QV_VOID", "18.00", "R1"));
+  const std::string voided = SendRequest("VOID", CardTran("QV_VOID", "18.00", "R1"));
   EXPECT_NE(voided.find(kApproved), std::string::npos) << voided << "\n" << Log();
   EXPECT_NE(voided.find("<RESULT_ITEMNO>0001</RESULT_ITEMNO>"), std::string::npos) << voided;
   // The next sale goes over the link that served the void.
-  EXPECT_NE(SendRequest("SALE", Tran("QV_SALE", "10.00", "R2")).find(kApproved), std::string::npos) << Log();
+  EXPECT_NE(SendRequest("SALE", CardTran("QV_SALE", "10.00", "R2")).find(kApproved), std::string::npos) << Log();
   // The pre-authorisation, the completion at 20.00, its reversal to 18.00,
   // the void of the item as the host booked it, the sale: each stored once,
   // as the host meant it; nothing of unknown outcome.
