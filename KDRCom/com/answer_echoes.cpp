@@ -33,7 +33,7 @@ constexpr TAnswerEcho kAnswerEchoes[] = {
     {"BalanceReq", K::Balance, A::None, I::None, false, true, kBatchFigures},
     {"CCReturnReq", K::Credit, A::Any, I::New, false, false, ""},
     {"CCForceReq", K::Credit, A::Sale, I::New, false, false, ""},
-    {"CCVoidReq", K::Credit, A::Any, I::Named, false, false, ""},
+    {"CCVoidReq", K::Credit, A::Booked, I::Named, false, false, ""},
     {"CCAdjustmentReq", K::Credit, A::Any, I::Named, false, false, ""},
     {"SingleItemReviewReq", K::ItemReview, A::None, I::None, false, true,
      "the batch's count and amount as the host holds them; not even the item asked for comes back"},
@@ -155,6 +155,12 @@ bool OtherAmount(TAmountEcho echo, const TEchoedRequest& request, const TEchoedA
     const std::optional<TAmount> cents = AmountOf(*sent);
     if (cents && cents->Cents == echoed->Cents) return false;
   }
+  // The item as it was captured, before the store itself brought it down:
+  // only an approval says the host acted on the item the request names.
+  if (echo == A::Booked && IsFirstProcessorApproval(answer.ActionCode)) {
+    const std::optional<TAmount> booked = AmountOf(request.BookedAmount);
+    if (booked && booked->Cents == echoed->Cents) return false;
+  }
   return true;
 }
 
@@ -176,6 +182,18 @@ TEchoedRequest EchoedRequestOf(const CRequest& request) {
   const std::optional<TAmount> cashBack = AmountOf(request.Sent(TField::CashBack));
   if (amount && cashBack && cashBack->Cents != 0) echoed.AmountWithCashBack = std::to_string(amount->Cents + cashBack->Cents);
   return echoed;
+}
+
+TEchoedRequest WithBookedAmount(const TAnswerEcho& echo, TEchoedRequest request,
+                                std::optional<std::string> (*reducedBooking)(const std::string& itemNo,
+                                                                             const std::string& cents)) {
+  if (echo.Amount != A::Booked || reducedBooking == nullptr) return request;
+  const std::optional<TAmount> amount = AmountOf(request.Amount);
+  if (!amount || amount->Cents == 0) return request;
+  if (const std::optional<std::string> booked = reducedBooking(request.ItemNo, std::to_string(amount->Cents))) {
+    request.BookedAmount = *booked;
+  }
+  return request;
 }
 
 const TAnswerEcho* AnswerEchoOf(std::string_view method) {

@@ -36,6 +36,7 @@
 // Every method of IRetail has its row, keyed by its name: the frame refuses
 // to send a method without one, and the tests walk the method list.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,6 +62,11 @@ enum class TAmountEcho : std::uint8_t {
   None,  // the answer carries no amount of the request's
   Any,   // the request's amount, with or without a credit mark
   Sale,  // the request's amount, never marked as a credit (which only a return's answer is)
+  // As Any, and an approval may give instead the amount the item it names
+  // was booked at, where only the store's own partial reversal of that item
+  // (a completion brought down to what the customer signed for) makes the
+  // two differ: the host may keep the item as it was captured.
+  Booked,
 };
 
 // How the answer's item stands to the request's.
@@ -97,8 +103,11 @@ struct TEchoedAnswer {
 // What the request sent of them.
 // `AmountWithCashBack`: a debit sale's amount and its cash back, which the
 // host may give as the transaction's amount (empty: none).
+// `BookedAmount`: for a row whose amount echo is Booked, the amount the
+// store's row of the named item was booked at before the store's own partial
+// reversal brought it down to the request's (empty: the store changed none).
 struct TEchoedRequest {
-  std::string Amount, AmountWithCashBack, OriginalAmount, ItemNo, OriginalApprovalCode;
+  std::string Amount, AmountWithCashBack, OriginalAmount, ItemNo, OriginalApprovalCode, BookedAmount = {};
 };
 
 class CResponse;
@@ -106,6 +115,12 @@ class CRequest;
 // The fields compared, as a response read them and as a request sent them.
 TEchoedAnswer EchoedAnswerOf(const CResponse& response);
 TEchoedRequest EchoedRequestOf(const CRequest& request);
+// `request` with its BookedAmount where its row's amount echo is Booked:
+// read from the store's rows by `reducedBooking` (batch_items.h's
+// ReducedItemBooking; the item and the request's amount), which may raise.
+TEchoedRequest WithBookedAmount(const TAnswerEcho& echo, TEchoedRequest request,
+                                std::optional<std::string> (*reducedBooking)(const std::string& itemNo,
+                                                                             const std::string& cents));
 
 // Whether `frame` reads whole as another kind's answer than `own`'s: in a
 // layout of this host that `own`'s cannot be told from by its fields alone

@@ -337,9 +337,14 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
       return refused;
     }
   }
+  // A void of an item the store itself brought down may be answered with
+  // the item as the host booked it; the store's rows say what that was.
+  TEchoedRequest own = EchoedRequestOf(request);
+  (void)RunGuarded(method_ + " (the item's booked amount)",
+                   [&] { own = WithBookedAmount(*echo, own, ReducedItemBooking); });
   CMsgAgent agent(message.data(), length, kExchangeTimeoutMs, engine_);
-  agent.SetNamesAnother([row = echo, own = EchoedRequestOf(request), description = texts.Description](
-                            std::string_view frame, std::string_view) {
+  agent.SetNamesAnother([row = echo, own, description = texts.Description](std::string_view frame,
+                                                                            std::string_view) {
     return NamesAnother<Response>(*row, own, description, frame);
   });
   // A request whose own answer could be alike the last one on the held line
@@ -368,8 +373,11 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
   }
   const std::string_view received(buffer.data(), buffer.size());
   auto response = MakeResponse<Response>(texts, received);
+  // The approval of a void of an item the store brought down, as the host booked it.
+  const bool asBooked = !own.BookedAmount.empty() && IsFirstProcessorApproval(EchoedAnswerOf(*response).ActionCode) &&
+                        response->AnswersAmount(own.BookedAmount);
   if (!response->IsWhole() || EchoesRequest(received, std::string_view(message.data(), length)) ||
-      !response->AnswersAmount(request.GetAmount())) {
+      !(response->AnswersAmount(request.GetAmount()) || asBooked)) {
     return RefuseAnswer(received, course, [&] { return RequestRow<Response>(request, texts); },
                         inFlight ? &*inFlight : nullptr);
   }

@@ -18,4 +18,15 @@ bool BatchHoldsItem(const std::string& batchNo, const std::string& itemNo);
 // finds; none where it finds none.
 std::optional<std::string> HeldItemAmount(const std::string& batchNo, const std::string& itemNo);
 
+// The amount (in cents, as the row holds it) the store's row of item
+// `itemNo` of the open batch was booked at, where an approved partial
+// reversal of the store's own brought that row down to `cents` since: what
+// the host may still give as the item's amount, as it was captured. None
+// where the store changed no amount of that item to `cents`. The reversal is
+// the row's by its card, its merchant and the original amount it names, or,
+// where the host gave no original amount, by being stored right after it
+// (as the server's look-up of a partial reversal's item reads it).
+// Opens its own connection; a database that cannot be read raises.
+std::optional<std::string> ReducedItemBooking(const std::string& itemNo, const std::string& cents);
+
 }  // namespace quorlen

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "common/cards/field_validators.h"
+#include "common/cards/micr_line.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/settings_helpers.h"
 #include "common/base/text_helpers.h"
@@ -48,17 +49,21 @@ void ReadCheckByProcessor(const std::vector<std::string>& fields, TQVTran& tran)
   tran.DLN = idOrMicr;
   tran.CUSTOMERID = idOrMicr;
   const TVSKKDRini merchant;
-  if (merchant.CreditCardProcessor == 1) {
-    // EFSNet takes the check by its MICR line: routing, account and check number.
-    tran.TRANSACTIONTYPE = ttCheckMICRVerification;
-    tran.CHECKROUTINGNO = DelimitedField(idOrMicr, ' ', 0);
-    tran.CHECKACCOUNTNO = DelimitedField(idOrMicr, ' ', 1);
-    tran.CHECKNO = DelimitedField(idOrMicr, ' ', 2);
-  } else {
-    const TMonitorSetup setup;
-    tran.TRANSACTIONTYPE = setup.CheckVerType == 9 ? ttCheckMICRVerification : ttCheckVerification;
+  // EFSNet takes every check by its MICR line; the first processor's MICR
+  // services take the routing and account numbers, never the line as typed.
+  const bool efsnet = merchant.CreditCardProcessor == 1;
+  const TMonitorSetup setup;
+  if (!efsnet && !CheckServiceReadsMicr(setup.CheckVerType)) {
+    tran.TRANSACTIONTYPE = ttCheckVerification;
     tran.CHECKNO = Field(fields, 7);
+    return;
   }
+  tran.TRANSACTIONTYPE = ttCheckMICRVerification;
+  const TMicrLine micr = ReadMicrLine(idOrMicr);
+  tran.CHECKROUTINGNO = micr.Routing;
+  tran.CHECKACCOUNTNO = micr.Account;
+  // A page whose check number has a box of its own writes it apart.
+  tran.CHECKNO = efsnet || Field(fields, 7).empty() ? micr.CheckNo : Field(fields, 7);
 }
 
 void ApplyRule(const TFieldRule& rule, const std::string& field, TQVTran& tran) {

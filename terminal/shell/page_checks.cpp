@@ -6,6 +6,7 @@
 #include "common/base/text_helpers.h"
 #include "common/cards/cc_util.h"
 #include "common/cards/field_validators.h"
+#include "common/cards/micr_line.h"
 #include "common/settings/vskkdr_ini.h"
 #include "terminal/shell/transaction_pages.h"
 #include "terminal/submission/value_checks.h"
@@ -78,7 +79,7 @@ constexpr const char* kInvalidAccount = "Invalid Account";
 constexpr const char* kInvalidItem = "Invalid Item";
 constexpr const char* kMicrFormat =
     "Invalid MICR format.  Correct format is <Routing#><Space><Account#><Space><Check#>.  \n"
-    "Example - '123456789 1234567890 1234'";
+    "Example - '021000021 1234567890 1234'";
 
 // Amount, card capture, card number and expiry of the credit pages.
 TSteps CardSteps(const char* amount, const char* card, const char* expiry, const char* amountFocus = "") {
@@ -313,7 +314,10 @@ class TStepRunner {
         break;
       case TTest::Micr:
         if (text.empty()) return fail("Invalid MICR");
-        if (std::count(text.begin(), text.end(), ' ') != 2) return fail(kMicrFormat);
+        // Routing, account and check number, as the server splits the line.
+        if (const TMicrLine micr = ReadMicrLine(text); micr.Fault != TMicrFault::None || micr.CheckNo.empty()) {
+          return fail(kMicrFormat);
+        }
         break;
       case TTest::Date:
         if (!IsValidDateMMDDYY(text)) return fail("Invalid Date");

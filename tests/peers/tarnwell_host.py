@@ -84,6 +84,10 @@ Options (all optional):
                      pre-authorisation or a debit sale it names is declined
                      ("051") whatever its amount, so that one amount can be
                      approved for one card and declined for another
+    "booked_void"    true: with "approve", the approval of a void gives the
+                     item's amount as it was captured, not the amount the
+                     void names: a partial reversal brings the item down in
+                     the batch's totals but not the amount the host booked
     "restart_after"  n or [n, ...]: once the host has answered its n-th
                      captured item (counted over the run, every batch),
                      its running batch total starts again under the same
@@ -296,7 +300,7 @@ def approval(message, options):
     if kind == "preauth":
         # Funds held outside the batch: no batch or item number.
         return FS.join(["L1", "AP", "", "", "", status(options), "Y", code_text, str(cents)])
-    item = {"no": batch["next"], "kind": kind, "amount": cents, "voided": False}
+    item = {"no": batch["next"], "kind": kind, "amount": cents, "booked": cents, "voided": False}
     batch["next"] += 1
     batch["items"].append(item)
     if kind in ("debit", "debit-return"):
@@ -354,9 +358,12 @@ def item_change_answer(kind, fields, batch, options, code_text):
         return FS.join(["L1", "NO SUCH ITEM", "", "", "", status(options, "014")])
     if kind == "void":
         found[0]["voided"] = True
+        if options.get("booked_void"):
+            cents = found[0].get("booked", found[0]["amount"])
         cents = SIGNS[found[0]["kind"]] * cents
     else:
         found[0]["amount"] = cents
+        found[0]["booked"] = cents
     return credit_answer(options, batch, found[0]["no"], cents, code_text)
 
 

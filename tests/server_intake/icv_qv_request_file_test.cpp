@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/base/text_helpers.h"
 #include "platform/system_root.h"
 #include "tests/server_intake/intake_fixture.h"
 
@@ -375,6 +376,42 @@ TEST_F(RequestCodeTest, CheckTypeFollowsTheCheckVerificationSetting) {
   EXPECT_EQ(tran.TRANSACTIONTYPE, ttCheckMICRVerification);
   EXPECT_EQ(tran.CHECKNO, "1001");
   EXPECT_EQ(tran.DLN, "DL1");
+}
+
+// The check page's line with the first processor: the MICR services take
+// the line split into routing, account and check number (as the XML check
+// by MICR carries them), a licence service the customer id as written.
+TEST_F(RequestCodeTest, TheFirstProcessorsMicrServicesReadTheCheckByItsSplitMicrLine) {
+  const struct {
+    const char* service;
+    const char* line;
+    int type;
+    const char* routing;
+    const char* account;
+    const char* checkNo;
+  } cases[] = {
+      {"1", "QV_CHECK,?,10.00,021000021 1234567890 1234,121726,TX,,,,CL", ttCheckMICRVerification, "021000021",
+       "1234567890", "1234"},
+      {"3", "QV_CHECK,?,10.00,T021000021T 1234567890O 1234,121726,TX,,,,CL", ttCheckMICRVerification, "021000021",
+       "1234567890", "1234"},
+      // The Tarnwell page writes the check number in a box of its own.
+      {"9", "QV_CHECK,?,10.00,021000021 1234567890,,,1,5678,,CL", ttCheckMICRVerification, "021000021",
+       "1234567890", "5678"},
+      {"9", "QV_CHECK,?,10.00,021000021 1234567890 1234,,,1,,,CL", ttCheckMICRVerification, "021000021",
+       "1234567890", "1234"},
+      {"2", "QV_CHECK,?,10.00,D1234567,010170,TX,,,,CL", ttCheckVerification, "", "", ""},
+      {"0", "QV_CHECK,?,10.00,021000021 1234567890 1234,121726,TX,,,,CL", ttCheckVerification, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.service) + ": " + c.line);
+    SetServerSetting("SETUP", "CHECKVERTYPE", c.service);
+    const TQVTran tran = Read(c.line);
+    EXPECT_EQ(tran.TRANSACTIONTYPE, c.type);
+    EXPECT_EQ(tran.CHECKROUTINGNO, c.routing);
+    EXPECT_EQ(tran.CHECKACCOUNTNO, c.account);
+    EXPECT_EQ(tran.CHECKNO, c.checkNo);
+    EXPECT_EQ(tran.DLN, DelimitedField(c.line, ',', 3));
+  }
 }
 
 TEST_F(RequestCodeTest, WithEFSNetTheCheckIsReadByItsMICRLine) {

@@ -77,6 +77,14 @@ inline const std::string kNextSaleFields =
     "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT>"
     "<EXPIRATION>2712</EXPIRATION><AMOUNT>12.50</AMOUNT><ZIP>55401</ZIP><RECEIPT>R2</RECEIPT>";
 
+// The XML fields of a card request of the VISA test card, keyed, with its
+// ZIP code: the kind, the amount, the receipt and any further fields.
+inline std::string CardTran(const std::string& type, const std::string& amount, const std::string& receipt,
+                            const std::string& more = "") {
+  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE><ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712"
+         "</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt + "</RECEIPT><ZIP>55401</ZIP>" + more;
+}
+
 // A request's answer as the XML answer and as the comma-separated answer
 // line, each read as the clerk's terminal reads it.
 struct TReadAnswer {

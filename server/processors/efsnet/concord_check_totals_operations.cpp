@@ -2,23 +2,13 @@
 #include <string>
 #include <utility>
 
+#include "common/cards/micr_line.h"
 #include "platform/ascii_text.h"
 #include "server/processors/efsnet/concord_operation.h"
 
 namespace quorlen {
 
 namespace {
-
-// Field `n` (from 1) of the text split at every single blank; empty beyond the end.
-std::string Word(const std::string& text, std::size_t n) {
-  std::size_t start = 0;
-  for (std::size_t field = 1; field < n; ++field) {
-    start = text.find(' ', start);
-    if (start == std::string::npos) return "";
-    ++start;
-  }
-  return text.substr(start, text.find(' ', start) - start);
-}
 
 // The period as the totals method spells it; any other text as given.
 std::string PeriodName(const std::string& period) {
@@ -34,9 +24,10 @@ void TConcordStore::STARChek(TQVTran& tran, S receipt, S clerk, S amount, S chec
                              S checkNumber, S micr) {
   TCallValues values{.receipt = receipt, .clerk = clerk, .amount = amount, .account = checkAccount};
   const bool split = checkAccount.empty() && !micr.empty();
-  values.routingNumber = split ? Word(micr, 1) : routingNumber;
-  if (split) values.account = Word(micr, 2);
-  values.checkNumber = split ? Word(micr, 3) : checkNumber;
+  const TMicrLine line = split ? ReadMicrLine(micr) : TMicrLine{};
+  values.routingNumber = split ? line.Routing : routingNumber;
+  if (split) values.account = line.Account;
+  values.checkNumber = split ? line.CheckNo : checkNumber;
   Run(ConcordOperation(TConcordOp::StarCheck), tran, std::move(values));
 }
 

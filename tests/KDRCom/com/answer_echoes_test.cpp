@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -115,6 +116,8 @@ std::vector<std::pair<std::string, std::vector<Case>>> Cases() {
   const TEchoedRequest returned{"1000", "", "", "0", ""};
   const TEchoedRequest capture{"1000", "", "1000", "", "777777"};
   const TEchoedRequest voided{"1000", "", "", "3", ""};
+  // A void of an item the store's own partial reversal brought from 12.00 down to 10.00.
+  const TEchoedRequest reducedVoid{"1000", "", "", "3", "", "1200"};
   const TEchoedRequest debit{"1000", "1500", "", "", ""};
   const TEchoedRequest reversal{"500", "", "1000", "", "654321"};
   const TEchoedRequest none{};
@@ -161,10 +164,18 @@ std::vector<std::pair<std::string, std::vector<Case>>> Cases() {
         {"its item without leading zeros", voided, Card("3", "1000"), false},
         {"a decline without an item", voided, CardDecline("1000"), false},
         {"another item", voided, Card("0007", "1000"), true},
-        {"another amount", voided, Card("0003", "2000"), true}}},
+        {"another amount", voided, Card("0003", "2000"), true},
+        {"a reduced item's approval with the amount the host booked", reducedVoid, Card("0003", "1200"), false},
+        {"a reduced item's approval with the reduced amount", reducedVoid, Card("0003", "1000"), false},
+        {"a reduced item's approval with neither amount", reducedVoid, Card("0003", "1500"), true},
+        {"a decline of the booked amount", reducedVoid, CardDecline("1200"), true},
+        {"the booked amount for another item", reducedVoid, Card("0007", "1200"), true},
+        {"the booked amount where the store changed no amount", voided, Card("0003", "1200"), true}}},
       {"CCAdjustmentReq",
        {{"its item", voided, Card("0003", "1000"), false},
-        {"another item", voided, Card("0004", "1000"), true}}},
+        {"another item", voided, Card("0004", "1000"), true},
+        {"an adjustment names its new amount, never one the item was booked at", reducedVoid, Card("0003", "1200"),
+         true}}},
       {"CCPreAuthReq",
        {{"its own approval", sale, Card("", "1000", "222222"), false},
         {"the same approval code for another amount before", sale, Card("", "1000", "111111"), false},
@@ -251,6 +262,33 @@ TEST(AnswerEchoesTest, EachRowTakesTheHostsOwnAnswersAndPassesOverOtherRequests)
   for (const TAnswerEcho& echo : AnswerEchoes()) {
     if (echo.Layout != TAnswerKind::None) { EXPECT_TRUE(covered.contains(echo.Method)) << echo.Method; }
   }
+}
+
+// Only the void's row reads the store for the amount an item was booked at
+// before the store's own partial reversal, by the item and amount it sends.
+TEST(AnswerEchoesTest, OnlyAVoidAsksTheStoreForTheAmountItsItemWasBookedAt) {
+  static std::vector<std::string> asked;
+  const auto booking = [](const std::string& item, const std::string& cents) -> std::optional<std::string> {
+    asked.push_back(item + "/" + cents);
+    return item == "3" ? std::optional<std::string>("1200") : std::nullopt;
+  };
+  for (const TAnswerEcho& echo : AnswerEchoes()) {
+    SCOPED_TRACE(echo.Method);
+    asked.clear();
+    const TEchoedRequest request = WithBookedAmount(echo, {"1000", "", "", "3", ""}, booking);
+    const bool isVoid = std::string(echo.Method) == "CCVoidReq";
+    EXPECT_EQ(request.BookedAmount, isVoid ? "1200" : "");
+    EXPECT_EQ(asked, isVoid ? std::vector<std::string>{"3/1000"} : std::vector<std::string>{});
+  }
+  const TAnswerEcho& voidRow = *AnswerEchoOf("CCVoidReq");
+  asked.clear();
+  EXPECT_EQ(WithBookedAmount(voidRow, {"1000", "", "", "4", ""}, booking).BookedAmount, "");
+  // An amount that reads as none asks nothing.
+  EXPECT_EQ(WithBookedAmount(voidRow, {"", "", "", "3", ""}, booking).BookedAmount, "");
+  EXPECT_EQ(WithBookedAmount(voidRow, {"0", "", "", "3", ""}, booking).BookedAmount, "");
+  EXPECT_EQ(WithBookedAmount(voidRow, {"10.00", "", "", "3", ""}, booking).BookedAmount, "");
+  EXPECT_EQ(asked, std::vector<std::string>{"4/1000"});
+  EXPECT_EQ(WithBookedAmount(voidRow, {"1000", "", "", "3", ""}, nullptr).BookedAmount, "");
 }
 
 // The could-be-alike decision the link makes before a request goes on the

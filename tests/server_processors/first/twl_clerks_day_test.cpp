@@ -21,14 +21,6 @@
 namespace quorlen {
 namespace {
 
-const std::string kCard = "<ACCOUNT>4111111111111111</ACCOUNT><EXPIRATION>2712</EXPIRATION>";
-
-std::string Tran(const std::string& type, const std::string& amount, const std::string& receipt,
-                 const std::string& more = "") {
-  return "<TRANSACTIONTYPE>" + type + "</TRANSACTIONTYPE>" + kCard + "<AMOUNT>" + amount + "</AMOUNT><RECEIPT>" +
-         receipt + "</RECEIPT><ZIP>55401</ZIP>" + more;
-}
-
 class TWLClerksDayTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTotalsAgree) {
@@ -52,15 +44,15 @@ TEST_P(TWLClerksDayTest, EveryRequestOfTheDayIsAnsweredAsTheHostMeantItAndTheTot
   };
   const std::string day = FormatDateTime("mm/dd/yyyy", LocalNow());
   const std::vector<Step> steps = {
-      {"sale", Tran("QV_SALE", "10.00", "R1"), {approved, "<RESULT_APPROVALCODE>123456</RESULT_APPROVALCODE>",
+      {"sale", CardTran("QV_SALE", "10.00", "R1"), {approved, "<RESULT_APPROVALCODE>123456</RESULT_APPROVALCODE>",
                                                 "<RESULT_ITEMNO>0001</RESULT_ITEMNO>"}},
-      {"decline", Tran("QV_SALE", "10.01", "R2"), {"<RESULT_SUCCESS>F</RESULT_SUCCESS>", "DECLINED"}},
-      {"return", Tran("QV_RETURN", "5.00", "R3"), {approved, "<RESULT_ITEMNO>0002</RESULT_ITEMNO>"}},
-      {"sale to void", Tran("QV_SALE", "20.00", "R4"), {approved, "<RESULT_ITEMNO>0003</RESULT_ITEMNO>"}},
-      {"void", Tran("QV_VOID", "20.00", "R4"), {approved, "<RESULT_ITEMNO>0003</RESULT_ITEMNO>"}},
-      {"pre-authorisation", Tran("QV_PREAUTH", "30.00", "R5"),
+      {"decline", CardTran("QV_SALE", "10.01", "R2"), {"<RESULT_SUCCESS>F</RESULT_SUCCESS>", "DECLINED"}},
+      {"return", CardTran("QV_RETURN", "5.00", "R3"), {approved, "<RESULT_ITEMNO>0002</RESULT_ITEMNO>"}},
+      {"sale to void", CardTran("QV_SALE", "20.00", "R4"), {approved, "<RESULT_ITEMNO>0003</RESULT_ITEMNO>"}},
+      {"void", CardTran("QV_VOID", "20.00", "R4"), {approved, "<RESULT_ITEMNO>0003</RESULT_ITEMNO>"}},
+      {"pre-authorisation", CardTran("QV_PREAUTH", "30.00", "R5"),
        {approved, "<RESULT_APPROVALCODE>123456</RESULT_APPROVALCODE>"}},
-      {"completion of 25.00", Tran("QV_FORCE", "25.00", "R5", "<ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>"),
+      {"completion of 25.00", CardTran("QV_FORCE", "25.00", "R5", "<ORIGINALAPPROVAL>123456</ORIGINALAPPROVAL>"),
        {approved}},
       {"check", "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><CHECKROUTINGNO>123456789"
                 "</CHECKROUTINGNO><CHECKACCOUNTNO>987654</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO>",

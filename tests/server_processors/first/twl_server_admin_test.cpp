@@ -74,6 +74,8 @@ TEST_F(TWLServerAdminTest, DebitChecksAdministrationAndReportsReachTheHostAsTheL
                             "</CHECKACCOUNTNO><CHECKNO>1001</CHECKNO>";
   int stateCode = 0;
   ASSERT_TRUE(StateToCheckStateCode("MN", CheckVerTarnwellDL, stateCode));
+  // The date the check page writes beside a scanned line.
+  const std::string today = FormatDateTime("mmddyy", LocalNow());
   int n = 0;
   auto next = [&] { return ++n; };
   const std::vector<Scenario> scenarios = {
@@ -106,6 +108,28 @@ TEST_F(TWLServerAdminTest, DebitChecksAdministrationAndReportsReachTheHostAsTheL
        "<TRANSACTIONTYPE>QV_MICR</TRANSACTIONTYPE>" + check,
        {{"036401", {"123456789987654"}, CheckAnswer(next())}},
        {"<RESULT_SUCCESS>T</RESULT_SUCCESS>"}},
+      // The terminal's check page writes the MICR line it was given as the
+      // customer id of its comma line; the MICR services send its numbers.
+      {"the check page's line under the full-MICR service: routing and account as the customer id",
+       {{"CHECKVERTYPE", "1"}},
+       "QV_CHECK,?,25.00,021000021 1234567890 1234," + today + ",TX,,,,CL",
+       {{"045701", {field("0210000211234567890")}, CheckAnswer(next())}},
+       {"YCK10"}},
+      {"a comma check scanned with its symbols under the partial-MICR service: the account alone",
+       {{"CHECKVERTYPE", "3"}},
+       "QV_CHECK,?,25.00,T021000021T 1234567890O 1234," + today + ",TX,,,,CL",
+       {{"045901", {field("1234567890")}, CheckAnswer(next())}},
+       {"YCK10"}},
+      {"the Tarnwell MICR page: routing and account as the additional id, the check number of its box",
+       {{"CHECKVERTYPE", "9"}},
+       "QV_CHECK,?,25.00,021000021 1234567890,,,1,1001,,CL",
+       {{"036401", {"1001" + fs + "0210000211234567890"}, CheckAnswer(next())}},
+       {"YCK10"}},
+      {"an account too long for the host's customer id is refused by the link before any call",
+       {{"CHECKVERTYPE", "1"}},
+       "QV_CHECK,?,25.00,021000021 12345678901234 1234," + today + ",TX,,,,CL",
+       {},
+       {"NH04 Invalid parameter passed"}},
       {"a driver's licence check with its state code",
        {{"CHECKVERTYPE", "8"}},
        "<TRANSACTIONTYPE>QV_CHECK</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT><DLN>D1234567</DLN><STATE>MN</STATE>"

@@ -204,12 +204,20 @@ TEST_F(PageChecksTest, EmptyCashBackBecomesZero) {
 TEST_F(PageChecksTest, PaperCheck) {
   const char* micrFormat =
       "Invalid MICR format.  Correct format is <Routing#><Space><Account#><Space><Check#>.  \n"
-      "Example - '123456789 1234567890 1234'";
+      "Example - '021000021 1234567890 1234'";
   RunTable({
       {"type 1 with two blanks", 8, {{"txtCheckCustID", "123456789 1234567890 1234"}, {"cmbCheckState", ""}}, {},
        0, "", 1},
       {"type 1 with a doubled blank", 8, {{"txtCheckCustID", "123456789  1234567890 1234"}},
        F(micrFormat, "txtCheckCustID"), 0, "", 1},
+      {"type 1 as scanned, with its symbols", 8, {{"txtCheckCustID", "T021000021T 1234567890O 1234"}}, {}, 0, "", 1},
+      {"type 1 without check number", 8, {{"txtCheckCustID", "021000021 1234567890"}},
+       F(micrFormat, "txtCheckCustID"), 0, "", 1},
+      {"type 1 with a trailing blank for the check number", 8, {{"txtCheckCustID", "021000021 1234567890 "}},
+       F(micrFormat, "txtCheckCustID"), 0, "", 1},
+      {"type 3 with letters for digits", 8, {{"txtCheckCustID", "O21OOOO21 1234567890 1234"}},
+       F(micrFormat, "txtCheckCustID"), 0, "", 3},
+      {"type 3 with the example", 8, {{"txtCheckCustID", "021000021 1234567890 1234"}}, {}, 0, "", 3},
       {"type 3 empty", 8, {{"txtCheckCustID", ""}}, F("Invalid MICR", "txtCheckCustID"), 0, "", 3},
       {"type 2 without licence", 8, {{"txtCheckCustID", ""}}, F("Invalid Drivers License #", "txtCheckCustID"), 0,
        "", 2},
