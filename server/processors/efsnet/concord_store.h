@@ -15,6 +15,7 @@
 
 #include "common/efsnet/efsnet_concord.h"
 #include "common/store/concord_local_transactions.h"
+#include "common/store/original_rule.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/unavailable_links.h"
 #include "server/processors/efsnet/concord_host_reports.h"
@@ -115,8 +116,9 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // ---- Voids and the searches among the stored calls ----
   // Voids the EFSNet transaction `transactionId`; the record's words say how.
   void VoidTransaction(TQVTran& tran, S transactionId) override;
-  // The same, answering whether the service approved the void (result code
-  // "00"), which an "ALREADY VOIDED" answer is too.
+  // The same, answering whether the service took the void. A transaction a
+  // stored void took back already is refused before anything is sent, and a
+  // service's "ALREADY VOIDED" is told as that refusal.
   bool VoidByTransactionID(TQVTran& tran, S transactionId);
   // Voids the record's ITEMNO, or else the newest approved call of today and
   // the three days before it that FindTransaction names; writes RESULT_SUCCESS.
@@ -126,6 +128,11 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // first: the first approved one of a method of `methods` (comma text) with
   // this receipt, account and amount (exact cents). `expiration` plays no part.
   bool FindTransaction(S receipt, S account, S expiration, S amount, S methods, std::string& transactionId);
+  // The same by the one rule of originals (original_rule.h): the request's
+  // transaction id (ITEMNO) and approval code first, then the receipt and
+  // amount; calls a stored void took back are passed over.
+  TOriginalOutcome FindOriginalCall(const TQVTran& tran, S receipt, S account, S amount, S methods,
+                                    std::string& transactionId);
   // The newest approved authorization of the last `days` days with this
   // approval code and account: its amount ("12.50") and transaction id.
   bool FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
