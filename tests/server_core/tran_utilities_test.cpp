@@ -327,25 +327,51 @@ TEST_F(GiftRowsTest, FindsTheItemToVoid) {
   std::string batch = "-";
   std::string batchRef = "-";
   std::string item = "-";
-  EXPECT_TRUE(FindGiftItemForVoid(kGift, "5.00", "R1", batch, batchRef, item));
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5.00", "R1", batch, batchRef, item), TOriginalOutcome::Found);
   EXPECT_EQ(batch, "0012");
   EXPECT_EQ(batchRef, "5");
   EXPECT_EQ(item, "T1");
 
   batch = batchRef = item = "-";
-  EXPECT_FALSE(FindGiftItemForVoid(kGift, "5.01", "R9", batch, batchRef, item));
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5.01", "R9", batch, batchRef, item), TOriginalOutcome::NotFound);
   EXPECT_EQ(batch, "-");
   EXPECT_EQ(batchRef, "-");
   EXPECT_EQ(item, "-");
 }
 
-TEST_F(GiftRowsTest, TheLastMatchWins) {
+// Two like redemptions (one card, amount and receipt): a void that names
+// neither by more is refused as ambiguous rather than sent for the later on a
+// guess; once a stored void took one back, the other is the one left, and
+// once both are voided a further void is a second void.
+TEST_F(GiftRowsTest, LikeRedemptionsAreToldApartByTheirVoids) {
   Insert({"402", "0012", "5", "T1", kGift, "500", "R1", "0000", "2026-06-14 10:00:00"});
   Insert({"402", "0012", "6", "T2", kGift, "500", "R1", "0049", "2026-06-15 10:00:00"});
   std::string batch, batchRef, item;
-  EXPECT_TRUE(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item));
-  EXPECT_EQ(batchRef, "6");
-  EXPECT_EQ(item, "T2");
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
+  EXPECT_EQ(item, "");
+  const auto voidOf = [&](const char* transId, const char* result) {
+    TQVTransactionValues v;
+    v.QVPROCESSOR = "3";
+    v.TRANTYPE = "403";
+    v.ACCOUNT = kGift;
+    v.ACCOUNTX = MaskAccount(kGift);
+    v.BATCHNO = "0012";
+    v.HOSTTRANSID = std::string("V-") + transId;
+    v.ORIGHOSTTRANSID = transId;
+    v.RESULTCODE = result;
+    v.DATE_TIME = v.DATE_TIME_LOCAL = "2026-06-15 11:00:00";
+    ASSERT_TRUE(db_->InsertTransaction(v));
+  };
+  voidOf("T1", "9999");  // a refused void takes nothing back
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
+  voidOf("T2", "0000");
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Found);
+  EXPECT_EQ(batchRef, "5");
+  EXPECT_EQ(item, "T1");
+  voidOf("T1", "0000");
+  item.clear();
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Taken);
+  EXPECT_EQ(item, "");
 }
 
 }  // namespace
