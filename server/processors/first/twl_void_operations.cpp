@@ -68,6 +68,29 @@ TOriginalAsk ItemAsk(const TQVTran& tran) {
   return ask;
 }
 
+// The item a void or an adjustment goes for: the one original the request
+// names (an item the point of sale names from beyond the stored days goes as
+// named). False, with the record declined and nothing sent, when none is
+// found, several fit, or it was voided already.
+bool TakeOriginalItem(TQVTran& tran, TFollowUp kind, TOriginalItem& found) {
+  switch (FindOriginalItem(kind, tran.ACCOUNT, ItemAsk(tran), tran.MERCHANTID, tran.BANKID, found)) {
+    case TOriginalOutcome::Found:
+      tran.ITEMNO = found.ItemNo;
+      return true;
+    case TOriginalOutcome::NotFound:
+      if (!tran.ITEMNO.empty()) return true;
+      DeclineNoItem(tran);
+      return false;
+    case TOriginalOutcome::Ambiguous:
+      DeclineWithTrace(tran, kOriginalAmbiguous);
+      return false;
+    case TOriginalOutcome::Taken:
+      DeclineWithTrace(tran, kOriginalAlreadyVoided);
+      return false;
+  }
+  return false;
+}
+
 // A void the server sends itself for a completion it knows by its item.
 TQVTran OwnVoid(const TQVTran& tran, const std::string& amount, const std::string& item) {
   TQVTran own = tran;
@@ -91,22 +114,9 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
     ReloadSettings();
     FillMerchantFields(tran);
     TOriginalItem found;
-    const TFollowUp kind = tran.TRANSACTIONTYPE == ttVoidReturn ? TFollowUp::ReturnVoid : TFollowUp::Void;
-    switch (FindOriginalItem(kind, tran.ACCOUNT, ItemAsk(tran), tran.MERCHANTID, tran.BANKID, found)) {
-      case TOriginalOutcome::Found:
-        tran.ITEMNO = found.ItemNo;
-        break;
-      case TOriginalOutcome::NotFound:
-        // An item the point of sale names from beyond the stored days goes as named.
-        if (!tran.ITEMNO.empty()) break;
-        DeclineNoItem(tran);
-        return;
-      case TOriginalOutcome::Ambiguous:
-        DeclineWithTrace(tran, kOriginalAmbiguous);
-        return;
-      case TOriginalOutcome::Taken:
-        DeclineWithTrace(tran, kOriginalAlreadyVoided);
-        return;
+    if (!TakeOriginalItem(tran, tran.TRANSACTIONTYPE == ttVoidReturn ? TFollowUp::ReturnVoid : TFollowUp::Void,
+                          found)) {
+      return;
     }
     const bool answered = Call(tran, retail, "CCVoidReq", "CCVoidReq return code: ", [&] {
       return RetailOf(retail).CCVoidReq(tran.ACCOUNT, tran.EXPIRATION, Cents(tran.AMOUNT), StrToLong(tran.ITEMNO), "",
@@ -264,22 +274,7 @@ void TTWLRetailTransactions::AdjustmentTransaction(TQVTran& tran, IRetailRef ret
     ReloadSettings();
     FillMerchantFields(tran);
     TOriginalItem found;
-    switch (FindOriginalItem(TFollowUp::Adjustment, tran.ACCOUNT, ItemAsk(tran), tran.MERCHANTID, tran.BANKID,
-                             found)) {
-      case TOriginalOutcome::Found:
-        tran.ITEMNO = found.ItemNo;
-        break;
-      case TOriginalOutcome::NotFound:
-        if (!tran.ITEMNO.empty()) break;
-        DeclineNoItem(tran);
-        return;
-      case TOriginalOutcome::Ambiguous:
-        DeclineWithTrace(tran, kOriginalAmbiguous);
-        return;
-      case TOriginalOutcome::Taken:
-        DeclineWithTrace(tran, kOriginalAlreadyVoided);
-        return;
-    }
+    if (!TakeOriginalItem(tran, TFollowUp::Adjustment, found)) return;
     const ComLong newAmount = Cents(tran.AMOUNT2);
     const bool answered = Call(tran, retail, "CCAdjustmentReq", "CCAdjustmentReq return code: ", [&] {
       return RetailOf(retail).CCAdjustmentReq(Flag(tran.PURCHASECARD), tran.ACCOUNT, tran.EXPIRATION, newAmount,
