@@ -133,13 +133,21 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // amount; calls a stored void took back are passed over.
   TOriginalOutcome FindOriginalCall(const TQVTran& tran, S receipt, S account, S amount, S methods,
                                     std::string& transactionId);
-  // The newest approved authorization of the last `days` days with this
-  // approval code and account: its amount ("12.50") and transaction id.
+  // The approved authorization of the last `days` days with this approval
+  // code and account that FindPreAuthCall finds alone: its amount ("12.50")
+  // and transaction id.
   bool FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
                               std::string& transactionId);
-  // The newest approved authorization of the last 60 days with this account
-  // and receipt: its approval code.
+  // The approved authorization of the last 60 days with this account and
+  // receipt that FindPreAuthCall finds alone: its approval code.
   bool FindPreAuthTransaction(S account, S receipt, std::string& approvalCode);
+  // The approved authorization of the last `days` days of this account that a
+  // force names, by the one rule of originals (original_rule.h): kind
+  // Completion by its approval code, ForceLookup by the receipt and amount;
+  // an authorization a stored settle completed is passed over while another
+  // fits. Found or Taken give its amount ("12.50"), id and approval code.
+  TOriginalOutcome FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days, std::string& amount,
+                                   std::string& transactionId, std::string& approvalCode);
 
   // ---- Steps the operations share ----
   bool InitConcord();

@@ -24,6 +24,7 @@ namespace {
 
 constexpr const char* kApproved = "00";
 constexpr const char* kAuthorize = "CreditCardAuthorize";
+constexpr const char* kSettle = "CreditCardSettle";
 constexpr const char* kNotFound = "Void - Unable to locate TransactionID for item.  Void item using Quorlen Client";
 constexpr int kVoidSearchDays = 3;
 constexpr int kPreAuthApprovalDays = 60;
@@ -153,31 +154,72 @@ TOriginalOutcome TConcordStore::FindOriginalCall(const TQVTran& tran, S receipt,
   return match.Outcome;
 }
 
+TOriginalOutcome TConcordStore::FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days,
+                                                std::string& amount, std::string& transactionId,
+                                                std::string& approvalCode) {
+  TConcordLocalTransactions list;
+  std::vector<TOriginalCandidate> candidates;
+  std::vector<std::string> amounts;
+  std::vector<std::string> settled;
+  SearchLocal("FindPreAuthTransaction", days, [&](const TConcordLocalTransRptColumn& row) {
+    // A settle names the authorization it completed.
+    if (IsApprovedOf(row, kSettle)) settled.push_back(row[cfORIGTRANSACTIONID]);
+    if (row[cfACCOUNTNUMBER] != account || !IsApprovedOf(row, kAuthorize)) return false;
+    TOriginalCandidate candidate;
+    candidate[TOriginalKey::TransactionId] = row[cfRETURN_TRANSACTIONID];
+    candidate[TOriginalKey::ApprovalCode] = Trim(row[cfRETURN_APPROVALNUMBER]);
+    candidate[TOriginalKey::Receipt] = row[cfCUSTOMREFNUMBER];
+    candidate[TOriginalKey::Amount] = std::to_string(StoredCents(row[cfTRANSACTIONAMOUNT]));
+    std::string dollars = FormatPennies(row[cfTRANSACTIONAMOUNT]);
+    std::erase(dollars, '$');
+    amounts.push_back(std::move(dollars));
+    candidates.push_back(std::move(candidate));
+    return false;  // every row is weighed
+  }, list);
+  for (TOriginalCandidate& candidate : candidates) {
+    const std::string& id = candidate[TOriginalKey::TransactionId];
+    candidate.Completed = !id.empty() && std::find(settled.begin(), settled.end(), id) != settled.end();
+  }
+  TOriginalAsk asked = ask;
+  asked[TOriginalKey::ApprovalCode] = Trim(asked[TOriginalKey::ApprovalCode]);
+  if (!Trim(asked[TOriginalKey::Amount]).empty()) asked[TOriginalKey::Amount] = std::to_string(Cents(ask[TOriginalKey::Amount]));
+  const TOriginalMatch match = FindOriginal(kind, asked, candidates);
+  if (match.Index >= 0) {
+    const TOriginalCandidate& found = candidates[static_cast<size_t>(match.Index)];
+    amount = amounts[static_cast<size_t>(match.Index)];
+    transactionId = found[TOriginalKey::TransactionId];
+    approvalCode = found[TOriginalKey::ApprovalCode];
+  }
+  return match.Outcome;
+}
+
 bool TConcordStore::FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
                                            std::string& transactionId) {
-  TConcordLocalTransactions list;
-  const int found = SearchLocal("FindPreAuthTransaction", days, [&](const TConcordLocalTransRptColumn& row) {
-    return row[cfRETURN_APPROVALNUMBER] == approvalCode && row[cfACCOUNTNUMBER] == account &&
-           IsApprovedOf(row, kAuthorize);
-  }, list);
-  if (found < 0) return false;
-  const TConcordLocalTransRptColumn& row = list.GetItem(found);
-  amount = FormatPennies(row[cfTRANSACTIONAMOUNT]);
-  std::erase(amount, '$');
-  transactionId = row[cfRETURN_TRANSACTIONID];
+  if (Trim(approvalCode).empty()) return false;
+  TOriginalAsk ask;
+  ask[TOriginalKey::ApprovalCode] = approvalCode;
+  std::string approval;
+  std::string foundAmount;
+  std::string foundId;
+  const TOriginalOutcome outcome =
+      FindPreAuthCall(TFollowUp::Completion, ask, account, days, foundAmount, foundId, approval);
+  if (outcome != TOriginalOutcome::Found && !(outcome == TOriginalOutcome::Taken && !foundId.empty())) return false;
+  amount = foundAmount;
+  transactionId = foundId;
   return true;
 }
 
 bool TConcordStore::FindPreAuthTransaction(S account, S receipt, std::string& approvalCode) {
-  TConcordLocalTransactions list;
-  const int found = SearchLocal("FindPreAuthTransaction", kPreAuthApprovalDays,
-                                [&](const TConcordLocalTransRptColumn& row) {
-                                  return row[cfCUSTOMREFNUMBER] == receipt && row[cfACCOUNTNUMBER] == account &&
-                                         IsApprovedOf(row, kAuthorize);
-                                },
-                                list);
-  if (found < 0) return false;
-  approvalCode = list.GetItem(found)[cfRETURN_APPROVALNUMBER];
+  if (receipt.empty()) return false;
+  TOriginalAsk ask;
+  ask[TOriginalKey::Receipt] = receipt;
+  std::string amount;
+  std::string id;
+  std::string approval;
+  const TOriginalOutcome outcome =
+      FindPreAuthCall(TFollowUp::ForceLookup, ask, account, kPreAuthApprovalDays, amount, id, approval);
+  if (outcome != TOriginalOutcome::Found && !(outcome == TOriginalOutcome::Taken && !id.empty())) return false;
+  approvalCode = approval;
   return true;
 }
 

@@ -235,11 +235,23 @@ TEST_F(ConcordVoidTest, PreAuthorizationsAreFoundByApprovalCodeOrByReceipt) {
   EXPECT_FALSE(store->FindPreAuthTransaction("A29", "4222222222222", 30, amount, id));
 
   std::string approval;
+  // Like authorizations of one receipt and amount: none is taken on a guess.
+  EXPECT_FALSE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "");
+  Exec("delete from QVTRANSACTION where HOSTTRANSID in ('T-59', 'T-29', 'T-31')");
   EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
-  EXPECT_EQ(approval, "B5");  // the newest approved authorization; the sale plays no part
+  EXPECT_EQ(approval, "B5");  // the approved authorization; the sale and the declined one play no part
+  authorization("T-59", 59, "B59");
   Exec("delete from QVTRANSACTION where HOSTTRANSID in ('T-5', 'T-29', 'T-31')");
   EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
   EXPECT_EQ(approval, "B59");
+  // An authorization a stored settle completed is passed over while another fits.
+  authorization("T-5", 5, "B5");
+  TConcordCallRecord settle = StoredCall("CreditCardSettle", "T-S");
+  settle.OrigTransactionID = "T-59";
+  StoreRow(settle, DaysAgo(0));
+  EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "B5");
   EXPECT_FALSE(store->FindPreAuthTransaction(kCardNumber, "R-2", approval));
   EXPECT_TRUE(service->Calls().empty());
 }
