@@ -193,33 +193,46 @@ TOriginalOutcome TConcordStore::FindPreAuthCall(TFollowUp kind, const TOriginalA
   return match.Outcome;
 }
 
+namespace {
+
+struct TAuthorizationFound {
+  std::string Amount;
+  std::string Id;
+  std::string Approval;
+};
+
+// The one authorization `value` names by `key`, completed or not.
+bool FindAuthorizationAlone(TConcordStore& store, TFollowUp kind, TOriginalKey key, const std::string& value,
+                            const std::string& account, int days, TAuthorizationFound& found) {
+  if (Trim(value).empty()) return false;
+  TOriginalAsk ask;
+  ask[key] = value;
+  const TOriginalOutcome outcome = store.FindPreAuthCall(kind, ask, account, days, found.Amount, found.Id,
+                                                         found.Approval);
+  return outcome == TOriginalOutcome::Found || (outcome == TOriginalOutcome::Taken && !found.Id.empty());
+}
+
+}  // namespace
+
 bool TConcordStore::FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
                                            std::string& transactionId) {
-  if (Trim(approvalCode).empty()) return false;
-  TOriginalAsk ask;
-  ask[TOriginalKey::ApprovalCode] = approvalCode;
-  std::string approval;
-  std::string foundAmount;
-  std::string foundId;
-  const TOriginalOutcome outcome =
-      FindPreAuthCall(TFollowUp::Completion, ask, account, days, foundAmount, foundId, approval);
-  if (outcome != TOriginalOutcome::Found && !(outcome == TOriginalOutcome::Taken && !foundId.empty())) return false;
-  amount = foundAmount;
-  transactionId = foundId;
+  TAuthorizationFound found;
+  if (!FindAuthorizationAlone(*this, TFollowUp::Completion, TOriginalKey::ApprovalCode, approvalCode, account, days,
+                              found)) {
+    return false;
+  }
+  amount = found.Amount;
+  transactionId = found.Id;
   return true;
 }
 
 bool TConcordStore::FindPreAuthTransaction(S account, S receipt, std::string& approvalCode) {
-  if (receipt.empty()) return false;
-  TOriginalAsk ask;
-  ask[TOriginalKey::Receipt] = receipt;
-  std::string amount;
-  std::string id;
-  std::string approval;
-  const TOriginalOutcome outcome =
-      FindPreAuthCall(TFollowUp::ForceLookup, ask, account, kPreAuthApprovalDays, amount, id, approval);
-  if (outcome != TOriginalOutcome::Found && !(outcome == TOriginalOutcome::Taken && !id.empty())) return false;
-  approvalCode = approval;
+  TAuthorizationFound found;
+  if (!FindAuthorizationAlone(*this, TFollowUp::ForceLookup, TOriginalKey::Receipt, receipt, account,
+                              kPreAuthApprovalDays, found)) {
+    return false;
+  }
+  approvalCode = found.Approval;
   return true;
 }
 
