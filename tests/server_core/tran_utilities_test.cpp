@@ -274,6 +274,7 @@ class GiftRowsTest : public TranUtilitiesTest {
     const char* receipt;
     const char* result;
     const char* localTime;
+    const char* voids = "";  // a void's: the host transaction id it voided
   };
   void Insert(const Row& r) {
     TQVTransactionValues v;
@@ -286,6 +287,7 @@ class GiftRowsTest : public TranUtilitiesTest {
     v.BATCHNO = r.batch;
     v.ITEMNO = r.batchRef;
     v.HOSTTRANSID = r.transId;
+    v.ORIGHOSTTRANSID = r.voids;
     v.AMT = r.amount;
     v.RECEIPTNO_RAW = r.receipt;
     v.RESULTCODE = r.result;
@@ -350,17 +352,7 @@ TEST_F(GiftRowsTest, LikeRedemptionsAreToldApartByTheirVoids) {
   EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
   EXPECT_EQ(item, "");
   const auto voidOf = [&](const char* transId, const char* result) {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "3";
-    v.TRANTYPE = "403";
-    v.ACCOUNT = kGift;
-    v.ACCOUNTX = MaskAccount(kGift);
-    v.BATCHNO = "0012";
-    v.HOSTTRANSID = std::string("V-") + transId;
-    v.ORIGHOSTTRANSID = transId;
-    v.RESULTCODE = result;
-    v.DATE_TIME = v.DATE_TIME_LOCAL = "2026-06-15 11:00:00";
-    ASSERT_TRUE(db_->InsertTransaction(v));
+    Insert({"403", "0012", "9", "V-1", kGift, "500", "", result, "2026-06-15 11:00:00", transId});
   };
   voidOf("T1", "9999");  // a refused void takes nothing back
   EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
