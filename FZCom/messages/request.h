@@ -54,6 +54,8 @@ class CFZRequest {
   const std::string& GetBatchRefNo() const { return Text(TFZField::BatchRefNo); }
   const std::string& GetSalesPersonNo() const { return Text(TFZField::SalesPerNo); }
   const std::string& GetAccountNo() const { return Text(TFZField::AccountNo); }
+  // The host transaction id a void takes back (empty for any other request).
+  const std::string& GetPrevTransId() const { return Text(TFZField::PrevTransId); }
   // The purchase amount in cents as sent (empty for a request without one).
   const std::string& GetPurchaseAmount() const { return Text(TFZField::PurchAmt); }
   std::int32_t GetAccountEntryType() const { return entryType_; }

@@ -7,6 +7,7 @@
 #include "FZCom/storage/settings_file.h"
 #include "FZCom/storage/tran_history.h"
 #include "common/base/qv_exception.h"
+#include "common/base/text_helpers.h"
 #include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
@@ -27,6 +28,8 @@ CFZTranData& CFZResponse::FillHistoryRecord(const CFZRequest& request, const std
   record.BATCHNO = request.GetBatchNo();
   record.ITEMNO = request.GetBatchRefNo();
   record.HOSTTRANSID = Value(HostTransId);
+  // A void's row keeps what it voided, so no later void takes it back again.
+  record.ORIGHOSTTRANSID = Trim(request.GetPrevTransId());
   record.DESCRIPTION = Value(Description);
   record.AMT = CFZTranHistory::FormatSignedAmount(Value(Amount));
   record.GIFT_PREVBALANCEAMT = CFZTranHistory::FormatSignedAmount(Value(PrevBalance));

@@ -75,6 +75,9 @@ class TCaptureTranReq : public CCreditReqBase {
   using CRequest::GetEntryMode;
   using CRequest::GetReceiptNo;
   using CRequest::GetRecurring;
+  // The approval code of the authorisation this force or completion settles,
+  // which its row keeps so the next completion of it finds it.
+  const std::string& GetOrigApprovalCode() const { return Text(TField::OrigApproval); }
 };
 
 using CCForceTranReq = TCaptureTranReq<TCapture::Force>;

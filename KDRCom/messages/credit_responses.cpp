@@ -1,6 +1,7 @@
 #include "KDRCom/messages/credit_responses.h"
 
 #include "KDRCom/storage/transaction_row.h"
+#include "common/base/text_helpers.h"
 
 namespace quorlen {
 
@@ -119,6 +120,7 @@ CTranData& CCTranResp::CreditRecord(Request& request, const TRowRule& rule) {
     row.AUTHTRANSID = GetTransactionId();
     FillRequestColumns(request, row);
     if (rule.AcqRefData) row.ACQUIRERREFDATA = GetAcqRefData();
+    if constexpr (requires { request.GetOrigApprovalCode(); }) row.ORIGHOSTTRANSID = Trim(request.GetOrigApprovalCode());
     if constexpr (requires { request.GetRecurring(); }) row.RECURRING = request.GetRecurring();
     if constexpr (requires { request.GetContactless(); }) row.CONTACTLESS = request.GetContactless();
   });

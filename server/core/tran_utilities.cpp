@@ -6,10 +6,13 @@
 #include <exception>
 #include <limits>
 #include <string_view>
+#include <vector>
 
 #include "common/settings/concord_ini.h"
 #include "common/store/gift_detail_items.h"
 #include "common/store/last_tran_records.h"
+#include "common/store/original_rule.h"
+#include "common/store/qv_database.h"
 #include "common/settings/monitor_setup.h"
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
@@ -251,9 +254,9 @@ bool StartGiftBatch(int batchNo) {
   return false;
 }
 
-bool FindGiftItemForVoid(const std::string& account, const std::string& amount,
-                         const std::string& receipt, std::string& batchNo,
-                         std::string& batchRefNo, std::string& itemNo) {
+TOriginalOutcome FindGiftItemForVoid(const std::string& account, const std::string& amount,
+                                     const std::string& receipt, std::string& batchNo, std::string& batchRefNo,
+                                     std::string& itemNo) {
   try {
     const TLastGFTranFileRecord last(true, true);
     const LocalDateTime today = LocalNow();
@@ -263,26 +266,47 @@ bool FindGiftItemForVoid(const std::string& account, const std::string& amount,
 
     TReportGCDetailItems rows;
     rows.Load(CaptionBatchNumbers, {last.BATCHNO}, threeDaysAgo, today);
-    const std::string money = FormatPennies(std::to_string(StrToPennies(amount)));
-    bool found = false;
+    std::vector<TOriginalCandidate> candidates;
+    std::vector<const TReportGCDetailRow*> of;
     for (int i = 0; i < rows.Count(); ++i) {
       const TReportGCDetailRow& row = rows.Row(i);
       const auto& text = row.Texts;
-      if (!IsGiftApprovalCode(text[gcRESPONSECODE]) || IsVoidRow(row)) continue;
-      if (text[gcACCOUNT] != account || FormatPennies(text[gcAMOUNT]) != money ||
-          text[gcCUSTOMRECEIPT] != receipt)
-        continue;
-      // The walk goes on: the last match wins.
+      if (!IsGiftApprovalCode(text[gcRESPONSECODE]) || IsVoidRow(row) || text[gcACCOUNT] != account) continue;
+      TOriginalCandidate candidate;
+      candidate[TOriginalKey::TransactionId] = Trim(text[gcTRANSID]);
+      candidate[TOriginalKey::Reference] = text[gcBATCHNUM] + "/" + text[gcBATCHREFNUM];
+      candidate[TOriginalKey::Receipt] = text[gcCUSTOMRECEIPT];
+      candidate[TOriginalKey::Amount] = FormatPennies(text[gcAMOUNT]);
+      candidates.push_back(std::move(candidate));
+      of.push_back(&row);
+    }
+    // A gift void's row keeps the host transaction id of what it voided.
+    TQVDatabase database;
+    database.ExecWaiting("select origHostTransId, resultcode from qvtransaction where qvprocessor = 3"
+                         " and trantype = 403 and ifnull(origHostTransId, '') != '' and date_time_local >= ?",
+                         {FormatDateTime("yyyy-mm-dd", threeDaysAgo) + " 00:00:00"});
+    while (database.Next()) {
+      if (!IsGiftApprovalCode(database.FieldByName("RESULTCODE").AsString())) continue;
+      const std::string voided = Trim(database.FieldByName("ORIGHOSTTRANSID").AsString());
+      for (TOriginalCandidate& candidate : candidates) {
+        if (candidate[TOriginalKey::TransactionId] == voided) candidate.Voided = true;
+      }
+    }
+    TOriginalAsk ask;
+    ask[TOriginalKey::Receipt] = receipt;
+    ask[TOriginalKey::Amount] = FormatPennies(std::to_string(StrToPennies(amount)));
+    const TOriginalMatch match = FindOriginal(TFollowUp::GiftVoid, ask, candidates);
+    if (match.Outcome == TOriginalOutcome::Found) {
+      const auto& text = of[static_cast<size_t>(match.Index)]->Texts;
       batchNo = text[gcBATCHNUM];
       batchRefNo = text[gcBATCHREFNUM];
       itemNo = text[gcTRANSID];
-      found = true;
     }
-    return found;
+    return match.Outcome;
   } catch (const std::exception& e) {
     TraceFailure("FindGiftItemForVoid", e.what());
   }
-  return false;
+  return TOriginalOutcome::NotFound;
 }
 
 std::string LastTenChars(const std::string& text) {

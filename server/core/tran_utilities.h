@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/store/original_rule.h"
+
 namespace quorlen {
 
 // An amount text in dollars as integer cents, read exactly: the value times
@@ -57,13 +59,16 @@ void DecrementGiftBatchRefNo();
 // file could not be written.
 bool StartGiftBatch(int batchNo);
 
-// Looks for the approved gift transaction (not itself a void) of the last
-// approved gift batch, from three days ago to today, with this account, amount
-// and receipt; the last match gives its batch number, batch reference number
-// and host transaction id. False, with the outputs untouched, when none matches.
-bool FindGiftItemForVoid(const std::string& account, const std::string& amount,
-                         const std::string& receipt, std::string& batchNo,
-                         std::string& batchRefNo, std::string& itemNo);
+// The approved gift transaction (not itself a void) of the last approved gift
+// batch, from three days ago to today, of this account that a gift void names
+// by the original receipt and amount, by the one rule of originals
+// (original_rule.h): a transaction a stored void took back is passed over,
+// and like transactions nothing tells apart are Ambiguous. Found gives its
+// batch number, batch reference number and host transaction id; otherwise the
+// outputs stay untouched.
+TOriginalOutcome FindGiftItemForVoid(const std::string& account, const std::string& amount,
+                                     const std::string& receipt, std::string& batchNo, std::string& batchRefNo,
+                                     std::string& itemNo);
 
 // The last 10 / last 8 characters of a longer text, else the text.
 std::string LastTenChars(const std::string& text);

@@ -54,7 +54,8 @@ TItemNoLookup::TItemNoLookup(std::string kind, const TMerchantLister& merchants)
   if (EFSNet) {
     Merchants = merchants(true, true);
     MerchantListVisible = Merchants.size() != 1;
-    LegendVisible = false;
+    // A stored void keeps the id of what it voided: the void's list marks it.
+    LegendVisible = Kind == "V";
   } else {
     Merchants = merchants(false, Kind == "F" || Kind == "A");
     MerchantListVisible = Merchants.size() != 1 && !(Kind == "F" || Kind == "A");
@@ -132,6 +133,12 @@ void TItemNoLookup::LoadEFSNetCandidates() {
   }
   if (!MerchantID.empty()) efsnetItems_.MerchantID = MerchantID;
   efsnetItems_.LoadTransactions();
+  std::vector<std::string> voided;
+  for (int i = 0; i < efsnetItems_.Count; ++i) {
+    const TConcordLocalTransRptColumn& row = efsnetItems_.GetItem(i);
+    if (row[cfTRANSACTIONTYPE] == "Void" && row[cfRETURN_RESULTCODE] == "00" && !row[cfORIGTRANSACTIONID].empty())
+      voided.push_back(row[cfORIGTRANSACTIONID]);
+  }
   for (int i = 0; i < efsnetItems_.Count; ++i) {
     const TConcordLocalTransRptColumn& row = efsnetItems_.GetItem(i);
     if (row[cfTRANSACTIONTYPE].empty() ||
@@ -142,6 +149,8 @@ void TItemNoLookup::LoadEFSNetCandidates() {
                     row[cfEXPIRATIONMONTH] + row[cfEXPIRATIONYEAR], FormatDateMMDDYY(row[cfDATE]),
                     FormatTimeHHNNSS(row[cfTIME]), FormatPennies(row[cfTRANSACTIONAMOUNT]),
                     row[cfRETURN_APPROVALNUMBER], row[cfREFERENCENUMBER], row[cfSTOREID]});
+    if (Kind == "V" && std::find(voided.begin(), voided.end(), row[cfRETURN_TRANSACTIONID]) != voided.end())
+      MarkedKeys.push_back(RowKey(Rows.back()));
   }
 }
 

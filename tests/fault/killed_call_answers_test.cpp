@@ -266,8 +266,10 @@ const std::vector<TKillCase>& EfsNetKillCases() {
                            ttGiftBalanceInquiry, ttGiftReplace, ttGiftCombine, ttQVVoid}) {
       take(GiftKillCases(), type);
     }
-    // The voids that find what they take back among the store's own calls.
-    efsnet.push_back({ttVoidReturn, "VoidReturn", Line({"CR", "CL", "R3", "4111111111111111", "2712", "5.00", "PA03"}),
+    // The voids that find what they take back among the store's own calls, by
+    // the receipt and amount (the first processor's approval code names no
+    // call of this store).
+    efsnet.push_back({ttVoidReturn, "VoidReturn", Line({"CR", "CL", "R3", "4111111111111111", "2712", "5.00"}),
                       "", "", {}, 1, 1,
                       "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE>" + kCard +
                           "<AMOUNT>5.00</AMOUNT><RECEIPT>R3</RECEIPT><CLERK>CL</CLERK>"});

@@ -34,9 +34,11 @@
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
+#include "common/settings/concord_ini.h"
 #include "common/settings/settings_helpers.h"
 #include "common/crypto/key_unavailable.h"
 #include "common/store/call_journal.h"
+#include "common/store/concord_local_transactions.h"
 #include "common/store/due_reversal_rows.h"
 #include "common/store/host_total_mark.h"
 #include "common/submission/answer_file.h"
@@ -577,6 +579,51 @@ void ForcePicker() {
       TPromptButtons::YesNo);
 }
 
+// The void's picker under EFSNet: a charge a stored void took back is marked
+// as the first processor's list marks it, with the legend.
+void EFSNetVoidPicker() {
+  TVSKKDRini settings;
+  const int processor = settings.CreditCardProcessor;
+  settings.CreditCardProcessor = 1;
+  settings.Save();
+  TConcordINI stores;
+  stores.AddStore("STORE-1", "key", "C:\\STORE1");
+  stores.Save();
+  const std::string today = FormatDateTime("yyyymmdd", LocalNow());
+  const struct {
+    const char* method;
+    const char* id;
+    const char* amount;
+    const char* voids;
+  } calls[] = {{"CreditCardCharge", "100201", "81.00", ""},
+               {"CreditCardCharge", "100202", "81.00", ""},
+               {"Void", "", "", "100201"}};
+  for (const auto& call : calls) {
+    TConcordCallRecord record;
+    record.MethodName = call.method;
+    record.AccountNumber = "5454545454545454";
+    record.TransactionAmount = call.amount;
+    record.ExpirationMonth = "12";
+    record.ExpirationYear = "27";
+    record.ResultCode = "00";
+    record.ApprovalNumber = call.voids[0] == '\0' ? std::string("OK") + call.id : std::string();
+    record.TransactionDate = today;
+    record.TransactionTime = "101010";
+    record.TransactionID = call.id;
+    record.OrigTransactionID = call.voids;
+    record.CustomRefNumber = "2501";
+    record.StoreID = "STORE-1";
+    if (!TConcordLocalTransactions().SaveTransaction(record)) std::fprintf(stderr, "call %s not stored\n", call.id);
+  }
+  {
+    TTermItemNoLookup picker("V");
+    ShootShown(picker, "efsnet-void-picker-voided");
+    picker.hide();
+  }
+  settings.CreditCardProcessor = processor;
+  settings.Save();
+}
+
 // The merchant dialog of the server's set-up over a folder longer than its box.
 void MerchantDialog() {
   TfrmTWLMultipleMerchant dialog;
@@ -676,6 +723,7 @@ int main(int argc, char** argv) {
   quorlen::ConversionResults();
   quorlen::ReportsWindow();
   quorlen::ForcePicker();
+  quorlen::EFSNetVoidPicker();
   quorlen::SetUpDialogs();
   quorlen::MerchantDialog();
   quorlen::MainWindows();

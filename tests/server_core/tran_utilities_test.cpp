@@ -274,6 +274,7 @@ class GiftRowsTest : public TranUtilitiesTest {
     const char* receipt;
     const char* result;
     const char* localTime;
+    const char* voids = "";  // a void's: the host transaction id it voided
   };
   void Insert(const Row& r) {
     TQVTransactionValues v;
@@ -286,6 +287,7 @@ class GiftRowsTest : public TranUtilitiesTest {
     v.BATCHNO = r.batch;
     v.ITEMNO = r.batchRef;
     v.HOSTTRANSID = r.transId;
+    v.ORIGHOSTTRANSID = r.voids;
     v.AMT = r.amount;
     v.RECEIPTNO_RAW = r.receipt;
     v.RESULTCODE = r.result;
@@ -327,25 +329,41 @@ TEST_F(GiftRowsTest, FindsTheItemToVoid) {
   std::string batch = "-";
   std::string batchRef = "-";
   std::string item = "-";
-  EXPECT_TRUE(FindGiftItemForVoid(kGift, "5.00", "R1", batch, batchRef, item));
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5.00", "R1", batch, batchRef, item), TOriginalOutcome::Found);
   EXPECT_EQ(batch, "0012");
   EXPECT_EQ(batchRef, "5");
   EXPECT_EQ(item, "T1");
 
   batch = batchRef = item = "-";
-  EXPECT_FALSE(FindGiftItemForVoid(kGift, "5.01", "R9", batch, batchRef, item));
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5.01", "R9", batch, batchRef, item), TOriginalOutcome::NotFound);
   EXPECT_EQ(batch, "-");
   EXPECT_EQ(batchRef, "-");
   EXPECT_EQ(item, "-");
 }
 
-TEST_F(GiftRowsTest, TheLastMatchWins) {
+// Two like redemptions (one card, amount and receipt): a void that names
+// neither by more is refused as ambiguous rather than sent for the later on a
+// guess; once a stored void took one back, the other is the one left, and
+// once both are voided a further void is a second void.
+TEST_F(GiftRowsTest, LikeRedemptionsAreToldApartByTheirVoids) {
   Insert({"402", "0012", "5", "T1", kGift, "500", "R1", "0000", "2026-06-14 10:00:00"});
   Insert({"402", "0012", "6", "T2", kGift, "500", "R1", "0049", "2026-06-15 10:00:00"});
   std::string batch, batchRef, item;
-  EXPECT_TRUE(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item));
-  EXPECT_EQ(batchRef, "6");
-  EXPECT_EQ(item, "T2");
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
+  EXPECT_EQ(item, "");
+  const auto voidOf = [&](const char* transId, const char* result) {
+    Insert({"403", "0012", "9", "V-1", kGift, "500", "", result, "2026-06-15 11:00:00", transId});
+  };
+  voidOf("T1", "9999");  // a refused void takes nothing back
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Ambiguous);
+  voidOf("T2", "0000");
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Found);
+  EXPECT_EQ(batchRef, "5");
+  EXPECT_EQ(item, "T1");
+  voidOf("T1", "0000");
+  item.clear();
+  EXPECT_EQ(FindGiftItemForVoid(kGift, "5", "R1", batch, batchRef, item), TOriginalOutcome::Taken);
+  EXPECT_EQ(item, "");
 }
 
 }  // namespace

@@ -410,16 +410,6 @@ bool TConcordStore::CreditCardSettle(TQVTran& tran, S reference, S clerk, S amou
   return Run(ConcordOperation(TConcordOp::Settle), tran, std::move(values));
 }
 
-bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
-  TCallValues values;
-  values.voidedTransactionId = transactionId;
-  const bool approved = Run(ConcordOperation(TConcordOp::Void), tran, std::move(values));
-  // Only a void the service took carries the code; a failed one keeps the
-  // service's own, so no point of sale reads a failure as a void.
-  if (approved && tran.RESULT_APPROVALCODE.empty()) tran.RESULT_APPROVALCODE = "VOIDED";
-  return approved;
-}
-
 bool TConcordStore::TimeOutReversal(TQVTran&, S reference, S amount) {
   Result->Clear();
   TCallValues v;

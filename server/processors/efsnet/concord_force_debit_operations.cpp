@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "common/base/text_helpers.h"
+#include "common/store/original_rule.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/inner_errors.h"
 #include "server/processors/efsnet/concord_chains.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr const char* kNoPreAuth =
     "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
 constexpr int kForceSearchDays = 30;
+// A force that names no approval code looks back as far as the approval code
+// it stands for may be.
+constexpr int kPreAuthLookUpDays = 60;
 
 TConcordStore::TCallValues DebitValues(const std::string& receipt, const std::string& clerk,
                                        const std::string& amount, const std::string& salesTax,
@@ -59,18 +64,35 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     // stored steps carry it and a later void finds them by it.
     const std::string reference = FmtRef(receipt);
     std::string approval = originalApproval;
-    if (tran.LOCATEPREAUTH && approval.empty() && !FindPreAuthTransaction(account, tran.RECEIPT, approval)) {
-      tran.RESULT_SUCCESS = false;
-      tran.RESULT_DESCRIPTION = kNoPreAuth;
-      TransactLog(true, 0, kNoPreAuth);
-      return false;
-    }
+    // A force that names no approval code looks its authorization up by the
+    // receipt as sent and the amount; one that names it, by the code.
+    const bool lookUp = tran.LOCATEPREAUTH && Trim(approval).empty();
+    TOriginalAsk ask;
+    ask[TOriginalKey::ApprovalCode] = approval;
+    ask[TOriginalKey::Receipt] = tran.RECEIPT;
+    ask[TOriginalKey::Amount] = amount;
     std::string authorizationAmount;
     std::string authorizationId;
+    std::string found;
+    const TOriginalOutcome outcome =
+        Trim(approval).empty() && !lookUp
+            ? TOriginalOutcome::NotFound
+            : FindPreAuthCall(lookUp ? TFollowUp::ForceLookup : TFollowUp::Completion, ask, account,
+                              lookUp ? kPreAuthLookUpDays : kForceSearchDays, authorizationAmount, authorizationId,
+                              found);
+    const bool known = outcome == TOriginalOutcome::Found || (outcome == TOriginalOutcome::Taken && !found.empty());
+    if (outcome == TOriginalOutcome::Ambiguous || (lookUp && !known)) {
+      const char* why = outcome == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous : kNoPreAuth;
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = why;
+      TransactLog(true, 0, why);
+      return false;
+    }
+    if (lookUp) approval = found;
     // The voice authorisation and its settlement each carry the request's
     // line: the settlement's row, the newest, answers it (concord_chains.h).
     const TLineForEachCall line;
-    if (FindPreAuthTransaction(approval, account, kForceSearchDays, authorizationAmount, authorizationId)) {
+    if (known) {
       return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                               authorizationAmount);
     }

@@ -1,5 +1,8 @@
 #include "server/processors/efsnet/concord_result.h"
 
+#include <cctype>
+#include <string_view>
+
 #include <vector>
 
 #include "common/base/text_helpers.h"
@@ -48,7 +51,15 @@ const std::vector<TKindRow>& KindRows() {
   return rows;
 }
 
-constexpr const char* kAlreadyVoided = "ALREADY VOIDED";
+// The service's words for a void of what was voided before, in any case
+// ("ALREADY VOIDED", "Already voided", "TRANSACTION ALREADY VOIDED").
+constexpr std::string_view kAlreadyVoided = "ALREADY VOID";
+
+bool SaysAlreadyVoided(const std::string& message) {
+  std::string upper = message;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return upper.find(kAlreadyVoided) != std::string::npos;
+}
 constexpr const char* kVoided = "VOIDED";
 
 std::string Filled(const std::string& output) { return Trim(output).empty() ? std::string() : output; }
@@ -89,7 +100,7 @@ void WriteConcordResultWords(std::uint8_t kind, const TConcordResult& result, bo
       tran.RESULT_SUCCESS = false;
       tran.RESULT_DESCRIPTION = result.ResultMessage.empty() ? result.ErrorDescription : result.ResultMessage;
     } else if (row.Approval == TApproval::VoidAnswer) {
-      const bool alreadyVoided = result.ResultMessage == kAlreadyVoided;
+      const bool alreadyVoided = SaysAlreadyVoided(result.ResultMessage);
       tran.RESULT_SUCCESS = !alreadyVoided;
       tran.RESULT_DESCRIPTION = alreadyVoided ? result.ResultMessage : kVoided;
     } else {

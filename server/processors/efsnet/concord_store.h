@@ -15,6 +15,7 @@
 
 #include "common/efsnet/efsnet_concord.h"
 #include "common/store/concord_local_transactions.h"
+#include "common/store/original_rule.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/unavailable_links.h"
 #include "server/processors/efsnet/concord_host_reports.h"
@@ -115,8 +116,9 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // ---- Voids and the searches among the stored calls ----
   // Voids the EFSNet transaction `transactionId`; the record's words say how.
   void VoidTransaction(TQVTran& tran, S transactionId) override;
-  // The same, answering whether the service approved the void (result code
-  // "00"), which an "ALREADY VOIDED" answer is too.
+  // The same, answering whether the service took the void. A transaction a
+  // stored void took back already is refused before anything is sent, and a
+  // service's "ALREADY VOIDED" is told as that refusal.
   bool VoidByTransactionID(TQVTran& tran, S transactionId);
   // Voids the record's ITEMNO, or else the newest approved call of today and
   // the three days before it that FindTransaction names; writes RESULT_SUCCESS.
@@ -126,13 +128,26 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // first: the first approved one of a method of `methods` (comma text) with
   // this receipt, account and amount (exact cents). `expiration` plays no part.
   bool FindTransaction(S receipt, S account, S expiration, S amount, S methods, std::string& transactionId);
-  // The newest approved authorization of the last `days` days with this
-  // approval code and account: its amount ("12.50") and transaction id.
+  // The same by the one rule of originals (original_rule.h): the request's
+  // transaction id (ITEMNO) and approval code first, then the receipt and
+  // amount; calls a stored void took back are passed over.
+  TOriginalOutcome FindOriginalCall(const TQVTran& tran, S receipt, S account, S amount, S methods,
+                                    std::string& transactionId);
+  // The approved authorization of the last `days` days with this approval
+  // code and account that FindPreAuthCall finds alone: its amount ("12.50")
+  // and transaction id.
   bool FindPreAuthTransaction(S approvalCode, S account, int days, std::string& amount,
                               std::string& transactionId);
-  // The newest approved authorization of the last 60 days with this account
-  // and receipt: its approval code.
+  // The approved authorization of the last 60 days with this account and
+  // receipt that FindPreAuthCall finds alone: its approval code.
   bool FindPreAuthTransaction(S account, S receipt, std::string& approvalCode);
+  // The approved authorization of the last `days` days of this account that a
+  // force names, by the one rule of originals (original_rule.h): kind
+  // Completion by its approval code, ForceLookup by the receipt and amount;
+  // an authorization a stored settle completed is passed over while another
+  // fits. Found or Taken give its amount ("12.50"), id and approval code.
+  TOriginalOutcome FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days, std::string& amount,
+                                   std::string& transactionId, std::string& approvalCode);
 
   // ---- Steps the operations share ----
   bool InitConcord();

@@ -5,6 +5,8 @@
 // opens its own database; a database error raises to the calling operation.
 #include <string>
 
+#include "common/store/original_rule.h"
+
 namespace quorlen {
 
 // What a completion takes from its pre-authorisation.
@@ -20,26 +22,35 @@ struct TPreAuthorization {
   std::string AVSRESULT;
   std::string RECEIPTNO;
   std::string MerchantType;
+  std::string APPROVALCODE;
 };
 
-// The approved sale of the last 2 days with these values; a partial reversal
-// stands for the row stored just before it.
-bool FindOriginalItem(const std::string& account, const std::string& amount, const std::string& receipt,
-                      const std::string& merchantId, const std::string& bankId, std::string& itemNo,
-                      std::string& posEntryMode);
+// The sale, return or completion of the last 2 days that a void or an
+// adjustment names (kind), by what the request carries (ask: item, approval
+// code, receipt as sent, amount in cents); a partial reversal stands for the
+// row stored just before it. Rows an approved void already took back are
+// passed over; `found` is filled when the outcome is Found.
+struct TOriginalItem {
+  std::string ItemNo;
+  std::string BatchNo;
+  std::string PosEntryMode;
+};
+TOriginalOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
+                                  const std::string& merchantId, const std::string& bankId, TOriginalItem& found);
 
-// The approved pre-authorisation of the last 60 days with this approval number.
-bool FindPreAuthorization(const std::string& account, const std::string& approval, const std::string& merchantId,
-                          const std::string& bankId, TPreAuthorization& found);
+// The approved pre-authorisation of the last 60 days that a completion names
+// (kind Completion: by approval code; ForceLookup: by the raw receipt and the
+// amount). Found: an open one; Taken: the one already completed, `found`
+// filled for its second completion.
+TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
+                                      const std::string& merchantId, const std::string& bankId,
+                                      TPreAuthorization& found);
 
-// A completion of the same pre-authorisation in the merchant's current batch
-// that no void cancelled: its item number and its amount in dollars.
+// A completion of the pre-authorisation with this approval code in the
+// merchant's current batch that no void cancelled: its item number and its
+// amount in dollars. The completion row keeps the approval code it completed
+// (ORIGHOSTTRANSID), whatever approval code the host gave the completion.
 bool FindCompletionInBatch(const std::string& account, const std::string& approval, const std::string& merchantId,
                            const std::string& bankId, std::string& itemNo, std::string& amount);
-
-// The approval number of the newest approved "CC Pre-Auth" of the merchant's
-// detail rows of the last 60 days with this account and receipt.
-bool FindPreAuthApproval(const std::string& account, const std::string& receipt, const std::string& merchantId,
-                         const std::string& bankId, std::string& approval);
 
 }  // namespace quorlen

@@ -18,6 +18,8 @@
 
 namespace quorlen {
 
+struct TPreAuthorization;  // server/processors/first/twl_lookups.h
+
 struct TDueReversalLink;
 struct TReversalTry;
 
@@ -72,7 +74,9 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void VoidTransaction(TQVTran& tran, IRetailRef retail) override;
   void ForceTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void AdjustmentTransaction(TQVTran& tran, IRetailRef retail) override;
-  bool PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail);
+  // The completion of `pre`, the pre-authorisation the force named (nullptr
+  // where none is stored: the completion goes by its approval code alone).
+  bool PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail, const TPreAuthorization* pre);
   // A force as it stands; never retried as an override.
   bool InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent, ComLong authAmount,
                                 const std::string& avsResult, const std::string& cvvResult,

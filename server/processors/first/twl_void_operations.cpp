@@ -58,6 +58,50 @@ void SettleThePickedRow(const TQVTran& tran, bool isVoid) {
   }
 }
 
+// What a void or an adjustment carries that names its original.
+TOriginalAsk ItemAsk(const TQVTran& tran) {
+  TOriginalAsk ask;
+  ask[TOriginalKey::Item] = tran.ITEMNO;
+  ask[TOriginalKey::ApprovalCode] = tran.ORIGINALAPPROVAL;
+  ask[TOriginalKey::Receipt] = tran.RECEIPT;
+  ask[TOriginalKey::Amount] = tran.AMOUNT;
+  return ask;
+}
+
+// The item a void or an adjustment goes for: the one original the request
+// names (an item the point of sale names from beyond the stored days goes as
+// named). False, with the record declined and nothing sent, when none is
+// found, several fit, or it was voided already.
+bool TakeOriginalItem(TQVTran& tran, TFollowUp kind, TOriginalItem& found) {
+  switch (FindOriginalItem(kind, tran.ACCOUNT, ItemAsk(tran), tran.MERCHANTID, tran.BANKID, found)) {
+    case TOriginalOutcome::Found:
+      tran.ITEMNO = found.ItemNo;
+      return true;
+    case TOriginalOutcome::NotFound:
+      if (!tran.ITEMNO.empty()) return true;
+      DeclineNoItem(tran);
+      return false;
+    case TOriginalOutcome::Ambiguous:
+      DeclineWithTrace(tran, kOriginalAmbiguous);
+      return false;
+    case TOriginalOutcome::Taken:
+      DeclineWithTrace(tran, kOriginalAlreadyVoided);
+      return false;
+  }
+  return false;
+}
+
+// A void the server sends itself for a completion it knows by its item.
+TQVTran OwnVoid(const TQVTran& tran, const std::string& amount, const std::string& item) {
+  TQVTran own = tran;
+  own.PICKEDROW.clear();  // a void of the store's own completion settles nothing
+  own.TRANSACTIONTYPE = ttVoidSale;
+  own.AMOUNT = amount;
+  own.ITEMNO = item;
+  own.ORIGINALAPPROVAL.clear();  // the completion's approval is the host's own, not the pre-authorisation's
+  return own;
+}
+
 std::string PaddedLeft(std::string text, size_t width, char fill) {
   if (text.size() < width) text.insert(0, width - text.size(), fill);
   return text;
@@ -69,19 +113,15 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
   Guarded("VoidTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    std::string item;
-    std::string posEntryMode;
-    if (FindOriginalItem(tran.ACCOUNT, tran.AMOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, item,
-                         posEntryMode)) {
-      if (tran.ITEMNO.empty()) tran.ITEMNO = item;
-    } else if (tran.ITEMNO.empty()) {
-      DeclineNoItem(tran);
+    TOriginalItem found;
+    if (!TakeOriginalItem(tran, tran.TRANSACTIONTYPE == ttVoidReturn ? TFollowUp::ReturnVoid : TFollowUp::Void,
+                          found)) {
       return;
     }
     const bool answered = Call(tran, retail, "CCVoidReq", "CCVoidReq return code: ", [&] {
       return RetailOf(retail).CCVoidReq(tran.ACCOUNT, tran.EXPIRATION, Cents(tran.AMOUNT), StrToLong(tran.ITEMNO), "",
                                         "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
-                                        posEntryMode, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+                                        found.PosEntryMode, tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
     });
     if (!answered) return;
     GetTranResultCode(tran);
@@ -89,23 +129,25 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
   });
 }
 
-bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
+bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail,
+                                                          const TPreAuthorization* known) {
   Guarded("PreAuthCompletionTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
     const bool keyed = tran.KEYED;
     bool present = CardPresent(tran);
     std::string receipt = HostReceipt(tran.RECEIPT);
+    const bool found = known != nullptr;
+    const TPreAuthorization pre = found ? *known : TPreAuthorization{};
 
-    // An earlier completion of the batch is cancelled before this one is sent.
+    // An earlier completion of the same pre-authorisation in the batch is
+    // cancelled before this one is sent; the completion row keeps the
+    // approval code it completed, whatever code the host gave it.
     std::string earlierItem;
     std::string earlierAmount;
-    if (FindCompletionInBatch(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, earlierItem,
-                              earlierAmount)) {
-      TQVTran earlier = tran;
-      earlier.PICKEDROW.clear();  // a void of the store's own completion settles nothing
-      earlier.AMOUNT = earlierAmount;
-      earlier.ITEMNO = earlierItem;
+    const std::string completes = found ? pre.APPROVALCODE : tran.ORIGINALAPPROVAL;
+    if (FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount)) {
+      TQVTran earlier = OwnVoid(tran, earlierAmount, earlierItem);
       VoidTransaction(earlier, retail);
       if (!earlier.RESULT_SUCCESS) {
         DeclineWithTrace(tran, kAlreadyForced);
@@ -113,8 +155,6 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       }
     }
 
-    TPreAuthorization pre;
-    const bool found = FindPreAuthorization(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, pre);
     const bool visa = found && CardTypeName(tran.ACCOUNT) == "VISA";
     ComLong amount = Cents(tran.AMOUNT);
     const ComLong authorised = found ? StrToLong(pre.AMT) : 0;
@@ -157,9 +197,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     }
     // The full-amount completion is voided and the amount forced instead; when
     // the void fails the record keeps the reversal's decline.
-    TQVTran full = tran;
-    full.PICKEDROW.clear();
-    full.AMOUNT = CentsAsDollars(pre.AMT);
+    TQVTran full = OwnVoid(tran, CentsAsDollars(pre.AMT), Trim(completion.ITEMNO));
     VoidTransaction(full, retail);
     if (full.RESULT_SUCCESS) {
       InternalForceTransaction(tran, keyed, retail, present, authorised, pre.AVSRESULT, pre.CVVRESULT, receipt,
@@ -196,19 +234,36 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
   Guarded("ForceTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    if (tran.LOCATEPREAUTH && tran.ORIGINALAPPROVAL.empty()) {
-      std::string approval;
-      if (!FindPreAuthApproval(tran.ACCOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, approval)) {
-        DeclineWithTrace(tran, kNoPreAuthApproval);
-        return;
-      }
-      tran.ORIGINALAPPROVAL = approval;
-    }
+    // A force that names no approval code looks its pre-authorisation up by
+    // the receipt as sent and the amount; one that names it, by the code.
+    const bool lookUp = tran.LOCATEPREAUTH && tran.ORIGINALAPPROVAL.empty();
+    TOriginalAsk ask;
+    ask[TOriginalKey::ApprovalCode] = tran.ORIGINALAPPROVAL;
+    ask[TOriginalKey::Receipt] = tran.RECEIPT;
+    ask[TOriginalKey::Amount] = tran.AMOUNT;
     TPreAuthorization pre;
-    if (FindPreAuthorization(tran.ACCOUNT, tran.ORIGINALAPPROVAL, tran.MERCHANTID, tran.BANKID, pre)) {
-      PreAuthCompletionTransaction(tran, isOverride, retail);
-    } else if (InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "",
-                                        HostReceipt(tran.RECEIPT), "", "", "", "")) {
+    switch (FindPreAuthorization(lookUp ? TFollowUp::ForceLookup : TFollowUp::Completion, tran.ACCOUNT, ask,
+                                 tran.MERCHANTID, tran.BANKID, pre)) {
+      case TOriginalOutcome::Found:
+      case TOriginalOutcome::Taken:
+        if (!pre.APPROVALCODE.empty()) {
+          tran.ORIGINALAPPROVAL = pre.APPROVALCODE;
+          PreAuthCompletionTransaction(tran, isOverride, retail, &pre);
+          return;
+        }
+        break;
+      case TOriginalOutcome::Ambiguous:
+        DeclineWithTrace(tran, kOriginalAmbiguous);
+        return;
+      case TOriginalOutcome::NotFound:
+        break;
+    }
+    if (lookUp) {
+      DeclineWithTrace(tran, kNoPreAuthApproval);
+      return;
+    }
+    if (InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "", HostReceipt(tran.RECEIPT), "",
+                                 "", "", "")) {
       SettleThePickedRow(tran, false);
     }
   });
@@ -218,14 +273,8 @@ void TTWLRetailTransactions::AdjustmentTransaction(TQVTran& tran, IRetailRef ret
   Guarded("AdjustmentTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    if (tran.ITEMNO.empty()) {
-      std::string posEntryMode;
-      if (!FindOriginalItem(tran.ACCOUNT, tran.AMOUNT, tran.RECEIPT, tran.MERCHANTID, tran.BANKID, tran.ITEMNO,
-                            posEntryMode)) {
-        DeclineNoItem(tran);
-        return;
-      }
-    }
+    TOriginalItem found;
+    if (!TakeOriginalItem(tran, TFollowUp::Adjustment, found)) return;
     const ComLong newAmount = Cents(tran.AMOUNT2);
     const bool answered = Call(tran, retail, "CCAdjustmentReq", "CCAdjustmentReq return code: ", [&] {
       return RetailOf(retail).CCAdjustmentReq(Flag(tran.PURCHASECARD), tran.ACCOUNT, tran.EXPIRATION, newAmount,

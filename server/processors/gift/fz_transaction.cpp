@@ -318,11 +318,16 @@ void TFZStoreValueTransactions::GiftVoidTransaction(TQVTran& tran, IStoreValueRe
     std::string batchNo;
     std::string itemNo;
     std::string transId;
-    if (!FindGiftItemForVoid(tran.ACCOUNT, tran.AMOUNT, tran.ORIGINALRECEIPT, batchNo, itemNo, transId)) {
-      TransactLog(false, 0, kVoidNotFound);
+    const TOriginalOutcome found =
+        FindGiftItemForVoid(tran.ACCOUNT, tran.AMOUNT, tran.ORIGINALRECEIPT, batchNo, itemNo, transId);
+    if (found != TOriginalOutcome::Found) {
+      const char* why = found == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous
+                        : found == TOriginalOutcome::Taken   ? kOriginalAlreadyVoided
+                                                             : kVoidNotFound;
+      TransactLog(false, 0, why);
       tran.RESULT_SUCCESS = false;
       tran.RESULT_APPROVALCODE = kVoidNotFoundCode;
-      tran.RESULT_DESCRIPTION = kVoidNotFound;
+      tran.RESULT_DESCRIPTION = why;
       TransactLog(false, 0, std::string("Result : ") + tran.RESULT_DESCRIPTION);
       return;
     }

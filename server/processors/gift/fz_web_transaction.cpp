@@ -60,6 +60,12 @@ std::string Without(std::string text, char c) {
   return text;
 }
 
+// The host transaction id a void's row keeps: that of the transaction it
+// voids, so that no later void takes it back again.
+std::string Voids(const TOp& op, const TFZWebQueryTransactions::TWebRequest& r) {
+  return &op == &kVoid ? Trim(r.Acd) : std::string();
+}
+
 
 }  // namespace
 
@@ -106,7 +112,8 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
       const LocalDateTime sent = LocalNow();
       const TQVTransactionValues request = TFZWebResponse::TransactionRow(
           op.RowName, r.EntryMode, "", batchNo, refNo, "", "", r.Account, "", r.Amount, "", "",
-          FormatDateTime("yyyymmdd", sent), FormatDateTime("hhnnss", sent), r.Register, r.Clerk, r.Clerk, r.Receipt, "");
+          FormatDateTime("yyyymmdd", sent), FormatDateTime("hhnnss", sent), r.Register, r.Clerk, r.Clerk, r.Receipt, "",
+          Voids(op, r));
       if (!JournalCall(journal, inFlight, request, op.TraceName, tran)) {
         DecrementGiftBatchRefNo();  // nothing was sent under it
         return false;
@@ -168,7 +175,7 @@ bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest
                                    inquiry ? Response.Line1Values[1] : Response.Line2Values[2],
                                    Response.Line1Values[1], FormatDateTime("yyyymmdd", now),
                                    FormatDateTime("hhnnss", now), r.Register, r.Clerk, r.Clerk,
-                                   inquiry ? "" : r.Receipt, "");
+                                   inquiry ? "" : r.Receipt, "", Voids(op, r));
     CreateAnswerFileText(op.RequestCode, tran);
     if (!kept && inFlight) {
       // No approval is given that its row cannot say: the point of sale is
@@ -196,7 +203,7 @@ bool TFZWebQueryTransactions::RecordUnknownOutcome(const TWebOperation& op, cons
   const bool kept = Response.AppendTransactionFile(op.RowName, r.EntryMode, kOutcomeUnknownCode, batchNo, refNo, "",
                                  std::string(kOutcomeUnknownText) + " - " + why, r.Account, "", r.Amount, "", "",
                                  FormatDateTime("yyyymmdd", now), FormatDateTime("hhnnss", now), r.Register,
-                                 r.Clerk, r.Clerk, r.Receipt, "");
+                                 r.Clerk, r.Clerk, r.Receipt, "", Voids(op, r));
   TQVTransactionValues row;
   row.ACCOUNT = r.Account;
   row.AMT = TFZWebResponse::AmountForDatabase(r.Amount, op.RowName);
@@ -363,13 +370,17 @@ void TFZWebQueryTransactions::GiftVoidWithLookup(const std::string& account, con
     std::string batchNo;
     std::string refNo;
     std::string transId;
-    if (FindGiftItemForVoid(account, amount, originalReceipt, batchNo, refNo, transId)) {
+    const TOriginalOutcome found = FindGiftItemForVoid(account, amount, originalReceipt, batchNo, refNo, transId);
+    if (found == TOriginalOutcome::Found) {
       GiftVoid(account, transId, "", clerk, receipt, registerNo, entryMode, tran);
       return tran.RESULT_SUCCESS;
     }
-    TransactLog(false, 0, std::string("Result : Gift Void - ") + kVoidNotFound);
+    const std::string why = found == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous
+                            : found == TOriginalOutcome::Taken   ? kOriginalAlreadyVoided
+                                                                 : std::string("Gift Void Sale - ") + kVoidNotFound;
+    TransactLog(false, 0, "Result : Gift Void - " + why);
     tran.RESULT_SUCCESS = false;
-    tran.RESULT_DESCRIPTION = std::string("Gift Void Sale - ") + kVoidNotFound;
+    tran.RESULT_DESCRIPTION = why;
     return false;
   });
 }

@@ -210,7 +210,7 @@ TQVTransactionValues TFZWebResponse::TransactionRow(
     const std::string& amount, const std::string& prevBalance, const std::string& balance,
     const std::string& hostDate, const std::string& hostTime, const std::string& registerNo,
     const std::string& clerk, const std::string& rawClerk, const std::string& rawReceipt,
-    const std::string& rawRegister) {
+    const std::string& rawRegister, const std::string& originalTransId) {
   const TGiftIni gift;
   TQVTransactionValues v;
   v.QVPROCESSOR = "3";
@@ -230,6 +230,7 @@ TQVTransactionValues TFZWebResponse::TransactionRow(
   v.GIFT_BALANCEAMT = TQVDatabase::AmountDigits(Without(balance, ','));
   v.GIFT_PREVBALANCEAMT = TQVDatabase::AmountDigits(Without(prevBalance, ','));
   v.HOSTTRANSID = hostTransId;
+  v.ORIGHOSTTRANSID = originalTransId;
   v.MERCHANTID = gift.StoreNumber;
   v.BANKID = gift.ClientID;
   v.CLERK = clerk;
@@ -248,13 +249,13 @@ bool TFZWebResponse::AppendTransactionFile(
     const std::string& amount, const std::string& prevBalance, const std::string& balance,
     const std::string& hostDate, const std::string& hostTime, const std::string& registerNo,
     const std::string& clerk, const std::string& rawClerk, const std::string& rawReceipt,
-    const std::string& rawRegister) {
+    const std::string& rawRegister, const std::string& originalTransId) {
   try {
     TQVDatabase database;
     const TQVTransactionValues v =
         TransactionRow(operationName, entryMode, resultCode, batchNo, itemNo, hostTransId, description, account,
                        expiry, amount, prevBalance, balance, hostDate, hostTime, registerNo, clerk, rawClerk,
-                       rawReceipt, rawRegister);
+                       rawReceipt, rawRegister, originalTransId);
     TQVRowSpool spool = ServerSpool();
     if (StoreHostOutcome(database, v, ServerRowWriter(), spool) == TStoreOutcome::StoredLater) {
       TransactLog(true, 0, ReportStoredLater("AppendTransactionFile", v, EventSourceServer));

@@ -45,7 +45,8 @@ class TFZWebResponse {
   // negative amount keeps its sign except for a redemption.
   static std::string AmountForDatabase(const std::string& amount, const std::string& operationName);
 
-  // One row of the gift-card processor (3), as AppendTransactionFile stores it.
+  // One row of the gift-card processor (3), as AppendTransactionFile stores it;
+  // a void's row keeps the host transaction id of what it voids.
   static TQVTransactionValues TransactionRow(
       const std::string& operationName, const std::string& entryMode, const std::string& resultCode,
       const std::string& batchNo, const std::string& itemNo, const std::string& hostTransId,
@@ -53,7 +54,7 @@ class TFZWebResponse {
       const std::string& amount, const std::string& prevBalance, const std::string& balance,
       const std::string& hostDate, const std::string& hostTime, const std::string& registerNo,
       const std::string& clerk, const std::string& rawClerk, const std::string& rawReceipt,
-      const std::string& rawRegister);
+      const std::string& rawRegister, const std::string& originalTransId = "");
 
   // Stores that row; a row that cannot be stored is traced and audited, and
   // the answer goes on.
@@ -66,7 +67,7 @@ class TFZWebResponse {
                              const std::string& hostDate, const std::string& hostTime,
                              const std::string& registerNo, const std::string& clerk,
                              const std::string& rawClerk, const std::string& rawReceipt,
-                             const std::string& rawRegister);
+                             const std::string& rawRegister, const std::string& originalTransId = "");
 
   TLines Lines;
   std::string ResponseCode;

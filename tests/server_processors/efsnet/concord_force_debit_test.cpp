@@ -8,6 +8,7 @@
 
 #include "common/settings/concord_ini.h"
 #include "platform/system_root.h"
+#include "common/store/original_rule.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
 
 namespace quorlen {
@@ -72,8 +73,11 @@ TEST_F(ConcordForceDebitTest, ForcesSettleWhatTheStoreHoldsOrTheVoiceAuthorizati
        "T-29", "12.50", true, "APPROVED", {"10"}, 0},
       {"authorization of 40 days ago", {{"A40", "T-40", 40}}, false, "A40", false, approved, voiceAndSettle, "V-1",
        "15.00", true, "APPROVED", {"3", "10"}, 0},
-      {"look-up of the newest by account and receipt", {{"B50", "T-50", 50}, {"B5", "T-5", 5}, {"C2", "T-2", 2, "R-9"}},
-       true, "", false, approved, {"CreditCardSettle"}, "T-5", "12.50", true, "APPROVED", {"10"}, 0},
+      {"look-up of the one authorization of the receipt", {{"B5", "T-5", 5}, {"C2", "T-2", 2, "R-9"}}, true, "",
+       false, approved, {"CreditCardSettle"}, "T-5", "12.50", true, "APPROVED", {"10"}, 0},
+      // Like authorizations of one receipt and amount: refused, never the newest on a guess.
+      {"look-up of two like authorizations of the receipt", {{"B50", "T-50", 50}, {"B5", "T-5", 5}}, true, "", false,
+       approved, {}, nullptr, nullptr, false, kOriginalAmbiguous, {}, 0},
       {"look-up finding nothing", {{"B61", "T-61", 61}}, true, "", false, approved, {}, nullptr, nullptr, false,
        kNoPreAuth, {}, 0},
       {"voice approved, settlement declined", {}, false, "VC1", false, declined,
@@ -113,7 +117,7 @@ TEST_F(ConcordForceDebitTest, ForcesSettleWhatTheStoreHoldsOrTheVoiceAuthorizati
     EXPECT_EQ(tran.RESULT_DESCRIPTION, c.description);
     EXPECT_EQ(Column("TRANTYPE", newRows), c.rowTypes);
     if (c.methods.empty()) {
-      EXPECT_TRUE(trace_.Contains(kNoPreAuth));
+      EXPECT_TRUE(trace_.Contains(c.description));
       continue;
     }
     const RecordedCall& settle = calls.at(c.methods.size() == 1 ? 0 : 1);

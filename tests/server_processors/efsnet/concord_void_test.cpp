@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "common/base/text_helpers.h"
 #include "common/com/outcome_words.h"
+#include "common/store/original_rule.h"
 #include "tests/server_processors/efsnet/concord_store_fixture.h"
 
 namespace quorlen {
@@ -61,9 +63,10 @@ TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
   const TVoidCase cases[] = {
       {"item number", approved, {{"CreditCardCharge", "T-OLD", 0, "09:00:00"}}, true, "1234567", "12.50",
        kSaleMethods, "1234567", true, "VOIDED", "VOIDED"},
-      {"the later of two", approved,
+      // Two like charges nothing the void carries tells apart: refused, never the later on a guess.
+      {"one of two like charges", approved,
        {{"CreditCardCharge", "T-1", 0, "09:00:00"}, {"CreditCardCharge", "T-2", 0, "09:30:00"}}, true, "", "12.50",
-       kSaleMethods, "T-2", true, "VOIDED", "VOIDED"},
+       kSaleMethods, nullptr, false, kOriginalAmbiguous, ""},
       {"three days ago", approved,
        {{"CreditCardCharge", "T-4D", 4, "23:59:59"}, {"CreditCardCharge", "T-3D", 3, "00:05:00"}}, true, "", "12.50",
        kSaleMethods, "T-3D", true, "VOIDED", "VOIDED"},
@@ -85,11 +88,14 @@ TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
       {"gift not for a card void", approved, {{"GiftCardCharge", "T-GC", 0, "09:00:00"}}, true, "", "12.50",
        kSaleMethods, nullptr, false, kNotFound, ""},
       {"gift by item number", approved, {}, true, "G-77", "12.50", kGiftMethods, "G-77", true, "VOIDED", "VOIDED"},
+      // The service's "already voided" is a refusal of a second void, never an approval.
       {"already voided, search", R"({"outputs": {"ResultMessage": "ALREADY VOIDED"}})",
-       {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.50", kSaleMethods, "T-1", true, "ALREADY VOIDED",
-       "VOIDED"},
+       {{"CreditCardCharge", "T-1", 0, "09:00:00"}}, true, "", "12.50", kSaleMethods, "T-1", false,
+       kOriginalAlreadyVoided, ""},
       {"already voided, QV Void", R"({"outputs": {"ResultMessage": "ALREADY VOIDED"}})", {}, false, "T-9", "", "",
-       "T-9", false, "ALREADY VOIDED", "VOIDED"},
+       "T-9", false, kOriginalAlreadyVoided, ""},
+      {"already voided in other words", R"({"outputs": {"ResultMessage": "Transaction already voided"}})", {}, false,
+       "T-9", "", "", "T-9", false, kOriginalAlreadyVoided, ""},
       {"declined", R"({"outputs": {"ResultCode": "05", "ResultMessage": "NOT VOIDABLE"}})", {}, false, "T-9", "", "",
        "T-9", false, "NOT VOIDABLE", ""},
   };
@@ -130,6 +136,62 @@ TEST_F(ConcordVoidTest, VoidsFindAndVoidTheirTransactions) {
     EXPECT_EQ(tran.RESULT_APPROVALCODE, c.approvalCode);
   }
   EXPECT_TRUE(trace_.Contains("VoidTransaction - Contacting Processor..."));
+}
+
+// Two like charges (one card, amount and receipt) voided each by its approval
+// code or transaction id: two voids of two ids, each row keeping what it
+// voided; a third void of either is refused before anything is sent.
+TEST_F(ConcordVoidTest, LikeChargesAreVoidedEachOnceByWhatIdentifiesThem) {
+  struct TStep {
+    const char* name;
+    bool search;           // VoidTransactionWithSearch, else the QV Void's VoidTransaction
+    const char* approval;  // the request's original approval code
+    const char* itemNo;    // the request's transaction id
+    const char* voided;    // the id sent, or nullptr for none
+    const char* description;
+  };
+  const TStep steps[] = {
+      {"A by approval", true, "OKA", "", "T-A", "VOIDED"},
+      {"B by transaction id", true, "", "T-B", "T-B", "VOIDED"},
+      {"A again by approval", true, "OKA", "", nullptr, kOriginalAlreadyVoided},
+      {"B again by transaction id", true, "", "T-B", nullptr, kOriginalAlreadyVoided},
+      {"either by receipt and amount", true, "", "", nullptr, kOriginalAlreadyVoided},
+      {"A again from the terminal's pick", false, "", "T-A", nullptr, kOriginalAlreadyVoided},
+  };
+  Exec("delete from QVTRANSACTION");
+  const auto service = Start();
+  WriteConcord(service->DescriptionUrl());
+  for (const char* id : {"T-A", "T-B"}) {
+    TConcordCallRecord record = StoredCall("CreditCardCharge", id);
+    record.ApprovalNumber = std::string("OK") + id[2];
+    StoreRow(record, DaysAgo(0));
+  }
+  size_t sent = 0;
+  for (const TStep& step : steps) {
+    SCOPED_TRACE(step.name);
+    auto store = MakeStore();
+    TQVTran tran;
+    tran.ITEMNO = step.itemNo;
+    tran.ORIGINALAPPROVAL = step.approval;
+    if (step.search) {
+      store->VoidTransactionWithSearch(tran, "R-1", kCardNumber, "2712", "12.50", kSaleMethods);
+    } else {
+      store->VoidTransaction(tran, tran.ITEMNO);
+    }
+    const std::vector<RecordedCall> voids = Voids(*service);
+    if (step.voided != nullptr) {
+      ASSERT_EQ(voids.size(), ++sent);
+      EXPECT_EQ(voids.back().params[3].second, step.voided);
+    }
+    EXPECT_EQ(voids.size(), sent);
+    EXPECT_EQ(tran.RESULT_SUCCESS, step.voided != nullptr);
+    EXPECT_EQ(tran.RESULT_DESCRIPTION, step.description);
+  }
+  // Each void's row names its charge, with the charge's amount (in dollars,
+  // as a settle's original amount is kept) and card.
+  EXPECT_EQ(Column("ORIGHOSTTRANSID || '/' || cast(round(ORIGAMT * 100) as integer) || '/' || ACCOUNTX",
+                   "TRANTYPE = 6"),
+            (std::vector<std::string>{"T-A/1250/" + MaskAccount(kCardNumber), "T-B/1250/" + MaskAccount(kCardNumber)}));
 }
 
 // Nothing reached the service: not sent, no "VOIDED" code, and no row of a void that never went.
@@ -173,11 +235,23 @@ TEST_F(ConcordVoidTest, PreAuthorizationsAreFoundByApprovalCodeOrByReceipt) {
   EXPECT_FALSE(store->FindPreAuthTransaction("A29", "4222222222222", 30, amount, id));
 
   std::string approval;
+  // Like authorizations of one receipt and amount: none is taken on a guess.
+  EXPECT_FALSE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "");
+  Exec("delete from QVTRANSACTION where HOSTTRANSID in ('T-59', 'T-29', 'T-31')");
   EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
-  EXPECT_EQ(approval, "B5");  // the newest approved authorization; the sale plays no part
+  EXPECT_EQ(approval, "B5");  // the approved authorization; the sale and the declined one play no part
+  authorization("T-59", 59, "B59");
   Exec("delete from QVTRANSACTION where HOSTTRANSID in ('T-5', 'T-29', 'T-31')");
   EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
   EXPECT_EQ(approval, "B59");
+  // An authorization a stored settle completed is passed over while another fits.
+  authorization("T-5", 5, "B5");
+  TConcordCallRecord settle = StoredCall("CreditCardSettle", "T-S");
+  settle.OrigTransactionID = "T-59";
+  StoreRow(settle, DaysAgo(0));
+  EXPECT_TRUE(store->FindPreAuthTransaction(kCardNumber, "R-1", approval));
+  EXPECT_EQ(approval, "B5");
   EXPECT_FALSE(store->FindPreAuthTransaction(kCardNumber, "R-2", approval));
   EXPECT_TRUE(service->Calls().empty());
 }

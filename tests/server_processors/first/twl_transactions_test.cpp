@@ -15,6 +15,7 @@
 #include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/due_reversal_rows.h"
+#include "common/store/original_rule.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/store/unknown_outcome_row.h"
@@ -626,6 +627,126 @@ TEST_F(TWLTransactionsTest, ARefusedReductionIsRepairedByVoidAndForce) {
   EXPECT_EQ(retail_->calls[3].authAmount, 2000);
   EXPECT_EQ(retail_->calls[3].isOverride, kComFalse);
   EXPECT_TRUE(tran.RESULT_SUCCESS);
+}
+
+// Two like originals (one card, one amount, one receipt) told apart only by
+// their approval codes: each follow-up reaches the host with its own
+// original's item or approval once, passes over what was taken back, and is
+// refused as ambiguous where nothing it carries tells them apart.
+TEST_F(TWLTransactionsTest, EveryFollowUpFindsItsOwnOriginal) {
+  constexpr const char* kMasterCard = "5454545454545454";
+  auto like = [&](const std::string& type, const std::string& cents, const std::string& item,
+                  const std::string& approval, const std::string& receipt) {
+    TQVTransactionValues v = EarlierRow(type, cents, item);
+    v.ACCOUNT = kMasterCard;
+    v.ACCOUNTX = MaskAccount(kMasterCard);
+    v.APPROVALCODE = approval;
+    v.RECEIPTNO_RAW = receipt;
+    // The first processor's pre-authorisation row keeps the receipt only as sent.
+    if (type == "7") v.RECEIPTNO.clear();
+    return v;
+  };
+  // The host's answer to a void: the void's row with the item it took out.
+  auto voids = [&](const std::string& item) {
+    TQVTransactionValues v = like("6", "8100", item, "V" + item, "");
+    return StoresRow(v);
+  };
+  auto completes = [&](const std::string& item, const std::string& approval, const std::string& preAuth) {
+    TQVTransactionValues v = like("12", "3300", item, approval, "");
+    v.ORIGHOSTTRANSID = preAuth;
+    return StoresRow(v);
+  };
+  struct TStep {
+    const char* name;
+    bool isVoid;
+    const char* amount;
+    const char* receipt;
+    const char* approval;
+    bool lookUp;                        // a CT: the pre-authorisation looked up by receipt
+    std::vector<Answer> answers;        // the host's, one per call
+    std::vector<std::string> sent;      // method:item or method:approval of each call
+    const char* refusal;                // the words of a refusal, or nullptr
+  };
+  struct TCase {
+    const char* name;
+    std::vector<TQVTransactionValues> rows;
+    std::vector<TStep> steps;
+  };
+  const std::vector<TCase> cases = {
+      {"two like sales voided each by its approval code, a third void refused",
+       {like("1", "8100", "1", "100001", "2501"), like("1", "8100", "2", "100002", "2501")},
+       {{"void A", true, "81.00", "2501", "100001", false, {voids("1")}, {"CCVoidReq:1"}, nullptr},
+        {"void B", true, "81.00", "2501", "100002", false, {voids("2")}, {"CCVoidReq:2"}, nullptr},
+        {"void A again", true, "81.00", "2501", "100001", false, {}, {}, kOriginalAlreadyVoided},
+        {"void of either by receipt", true, "81.00", "2501", "", false, {}, {}, kOriginalAlreadyVoided},
+        {"void of either without receipt", true, "81.00", "", "", false, {}, {}, kOriginalAlreadyVoided}}},
+      {"two like sales voided by receipt alone",
+       {like("1", "8100", "1", "100001", "2501"), like("1", "8100", "2", "100002", "2501")},
+       {{"by receipt", true, "81.00", "2501", "", false, {}, {}, kOriginalAmbiguous},
+        {"without receipt", true, "81.00", "", "", false, {}, {}, kOriginalAmbiguous},
+        {"by B's approval without receipt", true, "81.00", "", "100002", false, {voids("2")}, {"CCVoidReq:2"},
+         nullptr},
+        // Only A is left live: the receipt now tells.
+        {"by receipt once B is voided", true, "81.00", "2501", "", false, {voids("1")}, {"CCVoidReq:1"}, nullptr}}},
+      {"a completion by look-up finds the pre-authorisation by its raw receipt",
+       {like("7", "3000", "", "PA0001", "2501"), like("7", "4000", "", "PA0002", "2502")},
+       {{"CT of B's receipt with a tip", false, "43.00", "2502", "", true, {completes("8", "C00001", "PA0002")},
+         {"CCPreAuthCompletion:PA0002"}, nullptr},
+        {"CT of A's amount without receipt", false, "30.00", "", "", true, {completes("9", "C00002", "PA0001")},
+         {"CCPreAuthCompletion:PA0001"}, nullptr}}},
+      {"a completion without receipt that fits neither",
+       {like("7", "3000", "", "PA0001", "2501"), like("7", "4000", "", "PA0002", "2502")},
+       {{"CT of another amount", false, "35.00", "", "", true, {}, {}, kOriginalAmbiguous},
+        {"CT of an unknown receipt", false, "30.00", "2599", "", true, {}, {},
+         "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client."}}},
+      {"two like pre-authorisations of one receipt",
+       {like("7", "3000", "", "PA0001", "2501"), like("7", "3000", "", "PA0002", "2501")},
+       {{"CT by receipt", false, "30.00", "2501", "", true, {}, {}, kOriginalAmbiguous},
+        {"completion by B's approval", false, "30.00", "2501", "PA0002", false, {completes("8", "C00001", "PA0002")},
+         {"CCPreAuthCompletion:PA0002"}, nullptr},
+        // B is completed: the look-up passes it over for A.
+        {"CT by receipt once B is completed", false, "30.00", "2501", "", true, {completes("9", "C00002", "PA0001")},
+         {"CCPreAuthCompletion:PA0001"}, nullptr}}},
+      {"a second completion voids the first, whatever code the host gave it",
+       {like("7", "2000", "", "PA0001", "2501")},
+       {{"first", false, "15.00", "2501", "", true, {completes("8", "C00001", "PA0001")},
+         {"CCPreAuthCompletion:PA0001"}, nullptr},
+        {"second", false, "18.00", "2501", "", true, {voids("8"), completes("9", "C00002", "PA0001")},
+         {"CCVoidReq:8", "CCPreAuthCompletion:PA0001"}, nullptr}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVDatabase().Exec("delete from qvtransaction");
+    for (const auto& row : c.rows) Store(row);
+    for (const TStep& step : c.steps) {
+      SCOPED_TRACE(step.name);
+      retail_->calls.clear();
+      retail_->answers = step.answers;
+      TQVTran tran = Sale(step.amount);
+      tran.TRANSACTIONTYPE = step.isVoid ? ttVoidSale : ttForce;
+      tran.ACCOUNT = kMasterCard;
+      tran.RECEIPT = step.receipt;
+      tran.ORIGINALAPPROVAL = step.approval;
+      tran.LOCATEPREAUTH = step.lookUp;
+      if (step.isVoid) {
+        link_->VoidTransaction(tran, retail_);
+      } else {
+        link_->ForceTransaction(tran, false, retail_);
+      }
+      std::vector<std::string> sent;
+      for (const auto& call : retail_->calls) {
+        sent.push_back(call.method + ":" +
+                       (call.method == "CCVoidReq" ? std::to_string(call.itemNo) : Trim(call.approval)));
+      }
+      EXPECT_EQ(sent, step.sent);
+      if (step.refusal != nullptr) {
+        EXPECT_FALSE(tran.RESULT_SUCCESS);
+        EXPECT_EQ(tran.RESULT_DESCRIPTION, step.refusal);
+      } else {
+        EXPECT_TRUE(tran.RESULT_SUCCESS);
+      }
+    }
+  }
 }
 
 TEST_F(TWLTransactionsTest, ALookUpOnAnUnreadableDatabaseDeclinesWithItsTrace) {

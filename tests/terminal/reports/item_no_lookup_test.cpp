@@ -4,6 +4,8 @@
 // handed back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,7 +117,9 @@ TEST_F(ItemNoLookupTest, FirstProcessorCandidatesAndMarks) {
   EXPECT_EQ(Loaded("V")->AuditMessage(), "Transaction Lookup - Void");
 }
 
-TEST_F(ItemNoLookupTest, EFSNetVoidCandidatesAreChargesAndNothingIsMarked) {
+// A stored void keeps the id of the charge it voided: the void's list shows
+// that charge marked, as the first processor's list does.
+TEST_F(ItemNoLookupTest, EFSNetVoidCandidatesAreChargesAndTheVoidedOnesAreMarked) {
   TVSKKDRini settings;
   settings.CreditCardProcessor = 1;
   settings.Save();
@@ -125,7 +129,11 @@ TEST_F(ItemNoLookupTest, EFSNetVoidCandidatesAreChargesAndNothingIsMarked) {
   const struct {
     const char* method;
     const char* id;
-  } calls[] = {{"CreditCardCharge", "T1"}, {"CreditCardAuthorize", "T2"}, {"CreditCardCharge", "T3"}};
+    const char* result;
+    const char* voids;
+  } calls[] = {{"CreditCardCharge", "T1", "00", ""},  {"CreditCardAuthorize", "T2", "00", ""},
+               {"CreditCardCharge", "T3", "05", ""},  {"CreditCardCharge", "T4", "00", ""},
+               {"Void", "", "00", "T4"},              {"Void", "", "05", "T1"}};
   for (const auto& call : calls) {
     TConcordCallRecord record;
     record.MethodName = call.method;
@@ -133,24 +141,38 @@ TEST_F(ItemNoLookupTest, EFSNetVoidCandidatesAreChargesAndNothingIsMarked) {
     record.TransactionAmount = "5.00";
     record.ExpirationMonth = "12";
     record.ExpirationYear = "27";
-    record.ResultCode = std::string(call.id) == "T3" ? "05" : "00";
+    record.ResultCode = call.result;
     record.ApprovalNumber = "OK1";
     record.TransactionDate = "20260314";
     record.TransactionTime = "101010";
     record.TransactionID = call.id;
+    record.OrigTransactionID = call.voids;
     record.StoreID = "STORE-1";
     ASSERT_TRUE(TConcordLocalTransactions().SaveTransaction(record));
   }
   const auto lookup = Loaded("V");
   EXPECT_TRUE(lookup->EFSNet);
   EXPECT_FALSE(lookup->MerchantListVisible);
-  EXPECT_FALSE(lookup->LegendVisible);
-  ASSERT_EQ(Column(*lookup, pcItem), std::vector<std::string>{"T1"});
-  EXPECT_EQ(lookup->Rows[0][pcBatch], "");
-  EXPECT_EQ(lookup->Rows[0][pcType], "CreditCardCharge");
-  EXPECT_EQ(lookup->Rows[0][pcExpiry], "1227");
-  EXPECT_EQ(lookup->Rows[0][pcMerchant], "STORE-1");
-  EXPECT_TRUE(lookup->MarkedKeys.empty());
+  EXPECT_TRUE(lookup->LegendVisible);
+  EXPECT_EQ(lookup->Legend, "Voided Transaction");
+  std::vector<std::string> items = Column(*lookup, pcItem);
+  std::sort(items.begin(), items.end());
+  ASSERT_EQ(items, (std::vector<std::string>{"T1", "T4"}));
+  for (int r = 0; r < static_cast<int>(lookup->Rows.size()); ++r) {
+    const std::string& id = lookup->Rows[static_cast<size_t>(r)][pcItem];
+    SCOPED_TRACE(id);
+    EXPECT_EQ(lookup->Rows[static_cast<size_t>(r)][pcBatch], "");
+    EXPECT_EQ(lookup->Rows[static_cast<size_t>(r)][pcType], "CreditCardCharge");
+    EXPECT_EQ(lookup->Rows[static_cast<size_t>(r)][pcExpiry], "1227");
+    EXPECT_EQ(lookup->Rows[static_cast<size_t>(r)][pcMerchant], "STORE-1");
+    // Only the approved void marks its charge.
+    EXPECT_EQ(lookup->IsMarked(r), id == "T4");
+    EXPECT_EQ(lookup->ConfirmQuestion(r), id == "T4" ? "The selected transaction was previously voided.  Void the "
+                                                       "transaction again?"
+                                                     : "");
+  }
+  // The force's list marks nothing of EFSNet.
+  EXPECT_TRUE(Loaded("F")->MarkedKeys.empty());
 }
 
 TEST_F(ItemNoLookupTest, SearchAndReturnedValues) {
