@@ -75,26 +75,43 @@ bool PostWindowMessage(const std::string& className, unsigned message) {
   return sent;
 }
 
-TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound) {
+TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound,
+                              std::string* refusal) {
   const int fd = Connect(className);
   if (fd < 0) return TSendResult::NoWindow;
-  // "?" asks the window to say when its program has taken the message.
+  // "?" asks the window to say when its program has taken the message: a
+  // line end alone, or "!" and why it refuses, up to a line end.
   const std::string text = std::to_string(message) + "?\n";
-  bool taken = false;
+  std::string answer;
+  bool whole = false;
   if (::send(fd, text.data(), text.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(text.size())) {
     const auto until = std::chrono::steady_clock::now() + bound;
-    for (;;) {
+    while (!whole && answer.size() <= kWindowRefusalLimit + 1) {
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
       pollfd one{fd, POLLIN, 0};
       const int ready = left.count() > 0 ? ::poll(&one, 1, static_cast<int>(left.count())) : 0;
       if (ready < 0 && errno == EINTR) continue;
-      char answer = 0;
-      taken = ready > 0 && ::recv(fd, &answer, 1, 0) == 1 && answer == '\n';
-      break;
+      char byte = 0;
+      if (ready <= 0 || ::recv(fd, &byte, 1, 0) != 1) break;
+      if (byte == '\n') {
+        whole = true;
+      } else {
+        answer += byte;
+      }
     }
   }
   ::close(fd);
-  return taken ? TSendResult::Taken : TSendResult::NotTaken;
+  if (!whole) return TSendResult::NotTaken;
+  if (answer.empty()) return TSendResult::Taken;
+  if (answer.front() != '!') return TSendResult::NotTaken;
+  if (refusal != nullptr) {
+    refusal->clear();
+    // Only printable bytes reach whoever shows it.
+    for (const char c : answer.substr(1)) {
+      if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7f) refusal->push_back(c);
+    }
+  }
+  return TSendResult::Refused;
 }
 
 TMessageWindow::~TMessageWindow() { Destroy(); }
@@ -192,7 +209,7 @@ void TMessageWindow::Run() {
     }
     if (!sent) {
       ::close(client);
-      handler_(message, {});
+      handler_(message, Taken());
       continue;
     }
     // Closed once said, or when the program drops it unsaid.
@@ -200,10 +217,15 @@ void TMessageWindow::Run() {
       ::close(*fd);
       delete fd;
     });
-    handler_(message, [connection] {
-      const char word = '\n';
-      (void)!::send(*connection, &word, 1, MSG_NOSIGNAL);
-    });
+    handler_(message, Taken([connection](const std::string& refusal) {
+      std::string word;
+      if (!refusal.empty()) {
+        word = "!";
+        for (const char c : refusal.substr(0, kWindowRefusalLimit)) word += c == '\n' || c == '\r' ? ' ' : c;
+      }
+      word += '\n';
+      (void)!::send(*connection, word.data(), word.size(), MSG_NOSIGNAL);
+    }));
   }
 }
 

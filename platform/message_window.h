@@ -6,9 +6,11 @@
 // and only peers of the same user (or root) are heard.
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace quorlen {
 
@@ -27,17 +29,37 @@ bool PostWindowMessage(const std::string& className, unsigned message);
 // Sends the message and waits, at most `bound`, until the program that owns
 // the window says it has taken it: a window whose socket still takes
 // messages while its program no longer runs them (hung, or ending) does not
-// pass for a running one.
-enum class TSendResult { NoWindow, Taken, NotTaken };
-TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound);
+// pass for a running one. A program that took the message but will not do
+// what it asks says why (Refused, the line in `refusal`).
+enum class TSendResult { NoWindow, Taken, NotTaken, Refused };
+TSendResult SendWindowMessage(const std::string& className, unsigned message, std::chrono::milliseconds bound,
+                              std::string* refusal = nullptr);
+
+// The longest refusal a window sends back; a longer one is cut.
+inline constexpr std::size_t kWindowRefusalLimit = 512;
 
 class TMessageWindow {
  public:
   using Handler = std::function<void(unsigned message)>;
   // What the program calls once it has taken a sent message, from any
   // thread; dropped uncalled, the sender hears that it was not taken. Empty
-  // for a posted message.
-  using Taken = std::function<void()>;
+  // for a posted message. Refuse tells the sender instead why the program
+  // will not do what the message asks (one line).
+  class Taken {
+   public:
+    Taken() = default;
+    explicit Taken(std::function<void(const std::string& refusal)> say) : say_(std::move(say)) {}
+    void operator()() const {
+      if (say_) say_({});
+    }
+    void Refuse(const std::string& why) const {
+      if (say_) say_(why.empty() ? std::string("refused") : why);
+    }
+    explicit operator bool() const { return static_cast<bool>(say_); }
+
+   private:
+    std::function<void(const std::string& refusal)> say_;
+  };
   using TakingHandler = std::function<void(unsigned message, Taken taken)>;
 
   TMessageWindow() = default;

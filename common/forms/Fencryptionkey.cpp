@@ -42,7 +42,7 @@ constexpr const char* kLossWarning =
     "data.";
 constexpr const char* kSucceeded = "The Encryption Key has been successfully changed.";
 constexpr const char* kRestart =
-    "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
+    "The Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
     "automatically restart.";
 // A change that could not move everything says so, and names what stayed.
 constexpr const char* kChangedNotAll =

@@ -19,6 +19,10 @@ namespace quorlen {
 
 class TQVDatabase;
 
+// How the terminal's notice of a picked row that changed since the pick ends
+// (the void is not sent then).
+inline constexpr const char* kPickedVoidNotSent = "The void is not sent.";
+
 // The name of a picked row: the date and time the picker shows it with
 // ("03/14/26 10:30:00").
 std::string PickedRowMark(const std::string& shownDate, const std::string& shownTime);
@@ -34,7 +38,42 @@ struct TPickedRowSettle {
   std::string ItemNo;
   std::string BatchNo;
   std::string ApprovalCode;
+  // The row claimed for it (ClaimPickedRow); empty: the first open row it names.
+  std::string QVID;
 };
+
+// The picked row the void or force is sent for, claimed before it goes: the
+// reversal runner passes over a row while the claim is on it, so a reversal
+// and the owner's void never both take the sale back.
+struct TPickedRowClaim {
+  std::string QVID;  // empty: nothing claimed
+  // What the row's REVERSALNO held before the claim, given back when the
+  // void or force does not settle the row.
+  std::string PriorReversalNo;
+  std::string Claim;
+};
+
+enum class TPickedRowCheck {
+  // The row is claimed: the void or force goes.
+  Claimed,
+  // No row of unknown outcome fits the name: nothing to claim; the void or
+  // force goes as any other would.
+  NoRow,
+  // The row was reversed or settled since it was listed, or its reversal is
+  // at the processor now: the void or force is not sent (`why` says which).
+  Closed,
+};
+
+// Looks at the row the settle names (all but the void's item or force's
+// approval, which come with the answer) again at the moment the void or force
+// goes, and claims it in the same write that reads it: only while it is still
+// of unknown outcome, not reversed, not settled and no reversal of it out.
+// Held at the picked-settle-read instant. A database error raises.
+TPickedRowCheck ClaimPickedRow(TQVDatabase& database, const TPickedRowSettle& settle, TPickedRowClaim& claim,
+                               std::string& why);
+// Gives the row back as it was before the claim, when the claim is still on
+// it (the void or force was declined, not sent, or its outcome is unknown).
+void ReleasePickedRow(TQVDatabase& database, const TPickedRowClaim& claim);
 
 // Writes the settling note into the first processor's row the settle names
 // and returns that row's id; empty when no row fits (none has the name, the

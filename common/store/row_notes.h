@@ -63,8 +63,11 @@ inline constexpr TRowNotesWriter kLateNoteWriter{
     "due again or \"may stand\"; REVERSALNO: emptied then",
     kStepLateNoteRead};
 inline constexpr TRowNotesWriter kPickedSettleWriter{
-    "QorlnSrv, Quorlen", "the settling by the owner's void or force (settle_picked_row.cpp)",
-    "\"settled by ...\" after the notes; REVERSALNO: \"settled\" (a claim in flight goes)", kStepPickedSettleRead};
+    "QorlnSrv, Quorlen", "the owner's void or force of a picked row (settle_picked_row.cpp)",
+    "before the void goes, REVERSALNO: its claim, only while the row is open and no reversal of it is out or done "
+    "(else the void is not sent); once approved, \"settled by ...\" after the notes and REVERSALNO: \"settled\" "
+    "(a claim in flight goes); otherwise REVERSALNO as it was before the claim",
+    kStepPickedSettleRead};
 inline constexpr TRowNotesWriter kTotalMarkWriter{"KdrCom",
                                                   "the mark of a row the host's total lacks (retail_frame.cpp)",
                                                   "\"not in the host's batch total\"", kStepTotalMarkRead};

@@ -213,9 +213,12 @@ class TMonitorCore {
   // this server and its local servers have ended, then starts the server
   // again) and the server ends along its orderly path, which lets the request
   // in hand be answered first.
-  void RestartAfterKeyChange() { RestartServer(TStopRoute::Restart); }
-  // `way`: the row of the stop table it is traced as.
-  void RestartServer(TStopRoute way);
+  // A server the owner had stopped before the key dialog opened starts
+  // again stopped.
+  void RestartAfterKeyChange() { RestartServer(TStopRoute::Restart, !keyChangeWasRunning_); }
+  // `way`: the row of the stop table it is traced as; `stoppedByOwner`: the
+  // server that starts again stays stopped, as the owner's Stop left this one.
+  void RestartServer(TStopRoute way, bool stoppedByOwner);
 
   // The menu commands (monitor_commands.cpp), on the window's thread: the
   // dialogs and boxes at once, whatever is in hand; what changes the work is
@@ -444,6 +447,11 @@ class TMonitorCore {
   // After an ask that held the work (`resumed`: its end), the start command
   // with the trace saying why the server starts again.
   void StartAgainAfter(TThreadMessage resumed);
+  // At the close of a dialog that held the work (`closed`: its end): the
+  // server runs again only when it ran as the dialog opened (`wasRunning`)
+  // and nobody asked it to stop since; one the owner had stopped stays
+  // stopped until the owner's Start, and the trace says so.
+  void ResumeAfterHold(TThreadMessage closed, bool wasRunning);
   // Between two requests: whether the pass takes nothing more, a stop asked
   // (TakeStop), an ask of the window's posted (taken once the pass ends), or
   // the stop command given meanwhile (its listener closes now that no client
@@ -473,8 +481,17 @@ class TMonitorCore {
   void OpenAPNotCaptured();
   void ConvertHistory();
   void OpenHelp();
-  // Opens a program or document of the installation, or traces that it is not there.
-  void OpenInstalled(const std::string& name);
+  // A program or document of the installation a menu item opens: its file,
+  // and what the owner is told the installation has none of without it.
+  struct TInstalledPart {
+    const char* file;
+    const char* what;
+  };
+  static constexpr TInstalledPart kNotCapturedTool{"QVAPNotCaptured.exe", "AP Not Captured utility"};
+  static constexpr TInstalledPart kHelpFile{"QUORLEN Help.HLP", "help file"};
+  static constexpr TInstalledPart kUpdateChecker{"QVUpgrade.exe", "update checker"};
+  // Opens it, or says (in a box and the log) that the installation has none.
+  void OpenInstalled(const TInstalledPart& part);
 
   TMonitorView& view_;
   TRequestProcessingFactory processingFactory_;
@@ -529,7 +546,8 @@ class TMonitorCore {
   std::function<void()> postedWake_;
   std::function<void(const std::string&)> askWaits_;
   bool runningPosted_ = false;
-  // The server ran when the key dialog or the conversion held it.
+  // The server ran when Setup or the key dialog held it.
+  bool setupWasRunning_ = false;
   bool keyChangeWasRunning_ = false;
   // What the conversion's hold stopped, to run again at its end (the work
   // thread), and whether the hold is taken (told to the window's thread).

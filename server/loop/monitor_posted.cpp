@@ -18,11 +18,17 @@ void TMonitorCore::Post(TThreadMessage message, std::function<void()> run) {
     posted_.emplace_back(message, std::move(run));
     postedCount_.fetch_add(1);
   }
-  // An ask that holds the work waits for the line in hand: the window says
-  // so until the work takes it (and shows what it did).
+  // An ask that holds the work waits for the line in hand, and a change the
+  // owner confirmed between two requests for the whole request in hand (a
+  // file of several lines may take a while): the window says so until the
+  // work takes it (and shows what it did).
   const TThreadMessageRow& row = ThreadMessageRow(message);
-  if (row.taken == TAskTaken::AtTheLine && askWaits_ && work_.Answering()) {
-    askWaits_(std::string(row.ask) + " waits for the transaction in hand to be answered");
+  if (askWaits_ && work_.Answering()) {
+    if (row.taken == TAskTaken::AtTheLine) {
+      askWaits_(std::string(row.ask) + " waits for the transaction in hand to be answered");
+    } else if (row.taken == TAskTaken::BetweenRequests && row.atStop != TAskAtStop::Moot) {
+      askWaits_(std::string(row.ask) + " waits for the request in hand to be answered, every line of it");
+    }
   }
   if (postedWake_) {
     postedWake_();
@@ -76,6 +82,16 @@ void TMonitorCore::RunPosted() {
 void TMonitorCore::StartAgainAfter(TThreadMessage resumed) {
   Trace(std::string(ThreadMessageRow(resumed).ask) + ": the server starts again");
   StartCommand();
+}
+
+void TMonitorCore::ResumeAfterHold(TThreadMessage closed, bool wasRunning) {
+  if (closing_ || shutdownPending_ || shutdownAsked_ || StopAsked()) return;
+  if (!wasRunning) {
+    Trace(std::string(ThreadMessageRow(closed).ask) +
+          ": the server stays stopped, as the window's Stop left it, until the log's Start Quorlen Server");
+    return;
+  }
+  StartAgainAfter(closed);
 }
 
 void TMonitorCore::SettlePostedAtStop() {

@@ -180,7 +180,7 @@ void TMonitorCore::StopForKeyChange() {
   view_.SetHoldLineTimerEnabled(false);
 }
 
-void TMonitorCore::RestartServer(TStopRoute way) {
+void TMonitorCore::RestartServer(TStopRoute way, bool stoppedByOwner) {
   std::vector<std::string> argv = ProgramArguments();
   const std::string program = ProgramPath(kRestartProgramFile);
   if (argv.empty()) argv.push_back(program);
@@ -189,7 +189,7 @@ void TMonitorCore::RestartServer(TStopRoute way) {
   // server from ending.
   if (const std::string refusal = UntrustedProgramReason(program); !refusal.empty()) {
     Trace("ERROR: Unable to start the restart program " + program + ": " + refusal);
-  } else if (!StartDetached(argv, {}, {RestartedAfterEntry(way)})) {
+  } else if (!StartDetached(argv, {}, RestartEntries(way, stoppedByOwner))) {
     Trace("ERROR: Unable to start the restart program " + program);
   }
   NoteStopAsked(way);
@@ -205,9 +205,9 @@ void TMonitorCore::ConvertTransactionFilesCommand(std::function<void()> convert)
   Guarded("ConvertTranFiles", convert);
   Post(TThreadMessage::ConversionDone, [this] {
     const TConversionResume resume = std::exchange(conversionResume_, {});
-    if (closing_ || shutdownPending_ || StopAsked()) return;
+    if (closing_ || shutdownPending_ || shutdownAsked_ || StopAsked()) return;
     if (resume.holdLine) view_.SetHoldLineTimerEnabled(true);
-    if (resume.processing) StartAgainAfter(TThreadMessage::ConversionDone);
+    ResumeAfterHold(TThreadMessage::ConversionDone, resume.processing);
   });
 }
 

@@ -78,6 +78,11 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   SetCallWait([this] { WhileCallIsOut(); });
   TraceKeyWaits();
   callWaitSet_ = true;
+  if (RestartedStopped()) {
+    Trace(kRestartedStoppedLine);
+    StopCommand();
+    return TStartup::Running;
+  }
   StartCommand();
   return TStartup::Running;
 }

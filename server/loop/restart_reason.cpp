@@ -12,6 +12,7 @@ bool IsRestart(const TStopWay& way) {
 }
 
 const TStopWay* g_restartedAfter = nullptr;
+bool g_restartedStopped = false;
 
 }  // namespace
 
@@ -30,10 +31,21 @@ const TStopWay* RestartWayOf(const char* value) {
   return nullptr;
 }
 
+std::vector<std::string> RestartEntries(TStopRoute route, bool stoppedByOwner) {
+  std::vector<std::string> entries = {RestartedAfterEntry(route)};
+  if (stoppedByOwner) entries.push_back(std::string(kRestartStoppedVariable) + "=1");
+  return entries;
+}
+
 void TakeRestartReason() {
   g_restartedAfter = RestartWayOf(std::getenv(kRestartedAfterVariable));
+  const char* stopped = std::getenv(kRestartStoppedVariable);
+  g_restartedStopped = g_restartedAfter != nullptr && stopped != nullptr && std::strcmp(stopped, "1") == 0;
   ::unsetenv(kRestartedAfterVariable);
+  ::unsetenv(kRestartStoppedVariable);
 }
+
+bool RestartedStopped() { return g_restartedStopped; }
 
 const TStopWay* RestartedAfter() { return g_restartedAfter; }
 

@@ -8,6 +8,7 @@
 // table and nothing else: no secret, and nothing left on disk when the
 // restart fails.
 #include <string>
+#include <vector>
 
 #include "server/loop/stop_ways.h"
 
@@ -17,6 +18,19 @@ inline constexpr const char* kRestartedAfterVariable = "QUORLEN_RESTARTED_AFTER"
 
 // The entry the ending server adds to the restart program's environment.
 std::string RestartedAfterEntry(TStopRoute route);
+
+// A server the owner had stopped ("St&op Quorlen Server") before a restart
+// starts again stopped: a Stop stays a stop until the owner's Start. Only
+// read beside a restart's entry.
+inline constexpr const char* kRestartStoppedVariable = "QUORLEN_RESTART_STOPPED";
+// The entries of a restart: why, and (`stoppedByOwner`) that it starts stopped.
+std::vector<std::string> RestartEntries(TStopRoute route, bool stoppedByOwner);
+// Whether this server was restarted to start stopped.
+bool RestartedStopped();
+// The trace line of a server that starts stopped so.
+inline constexpr const char* kRestartedStoppedLine =
+    "Quorlen Server stays stopped, as the window's Stop left the server that ran before, until the log's Start "
+    "Quorlen Server";
 
 // The restart row a value names; null for anything else (outside bytes: a
 // variable anyone may set).

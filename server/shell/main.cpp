@@ -144,15 +144,38 @@ int ShutdownReachedNone() {
 // (hung, or ending) is no running server: the start says so and fails, so
 // that neither the owner nor a service manager takes it for one.
 int StartBesideServer() {
-  switch (SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, kServerAnswerWait)) {
+  std::string refusal;
+  switch (SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, kServerAnswerWait, &refusal)) {
     case TSendResult::Taken:
       return 0;
     case TSendResult::NotTaken:
       return CannotRun(kProgram, NotAnsweringText());
+    case TSendResult::Refused:
+      // The form of an ending switch holds the place: no server runs.
+      return CannotRun(kProgram, refusal);
     case TSendResult::NoWindow:
       break;
   }
   return -1;
+}
+
+// What a start beside this program is told when this program runs the form
+// of an ending switch instead of a server; empty when it runs a server.
+std::string EndingFormHoldsThePlace(const std::vector<std::string>& arguments) {
+  const char* form = nullptr;
+  switch (StartupSwitches(arguments).ending) {
+    case TServerSwitch::Setup:
+      form = "the set-up form of QorlnSrv /P";
+      break;
+    case TServerSwitch::Convert:
+      form = "the conversion form of QorlnSrv /C";
+      break;
+    default:
+      return {};
+  }
+  return std::string(form) + " (process " + std::to_string(::getpid()) +
+         ") holds the Quorlen Server's place on the system root " + QuorlenRoot() +
+         ": no server runs until that form closes; close it, then start the server again";
 }
 
 // Room for the descriptors of a batch of requests and of the answers being
@@ -201,6 +224,7 @@ int Main(int argc, char** argv) {
   }
 
   auto* splash = new TfrmMonitorSplash();
+  splash->RefuseShowing(EndingFormHoldsThePlace(arguments));
   if (!splash->CreateWindowHandle()) {
     if (const int status = StartBesideServer(); status >= 0) {
       delete splash;

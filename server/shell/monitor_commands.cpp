@@ -178,12 +178,14 @@ void TMonitorCore::Setup() {
   dialogs_->ShowServerSetup();
   Post(TThreadMessage::SetupDone, [this] {
     ReloadAfterSetup();
-    StartAgainAfter(TThreadMessage::SetupDone);
+    ResumeAfterHold(TThreadMessage::SetupDone, setupWasRunning_);
   });
 }
 
 void TMonitorCore::StopForSetup() {
-  StopCommand();
+  // A server the owner stopped before stays stopped when the dialog closes.
+  setupWasRunning_ = !stopped_;
+  if (setupWasRunning_) StopCommand();
   view_.SetHoldLineTimerEnabled(false);
 }
 
@@ -226,11 +228,11 @@ void TMonitorCore::SaveProcessors(int credit, int gift) {
     Trace("The processor change is saved; the server ends for the stop asked and runs it from its next start");
     return;
   }
-  RestartServer(TStopRoute::ProcessorRestart);
+  RestartServer(TStopRoute::ProcessorRestart, stopped_);
 }
 
 void TMonitorCore::CheckForUpdate() {
-  if (AskYesNo(kUpdateQuestion, kCaption)) OpenInstalled("QVUpgrade.exe");
+  if (AskYesNo(kUpdateQuestion, kCaption)) OpenInstalled(kUpdateChecker);
 }
 
 void TMonitorCore::PurgeCardNumbers() {
@@ -254,11 +256,8 @@ void TMonitorCore::ManageEncryptionKey() {
   });
   dialogs_->ShowEncryptionKeyDialog();
   // A change ends the server (the restart); otherwise it goes on as before.
-  Post(TThreadMessage::KeyChangeDone, [this] {
-    if (keyChangeWasRunning_ && !closing_ && !shutdownPending_ && !shutdownAsked_ && !StopAsked()) {
-      StartAgainAfter(TThreadMessage::KeyChangeDone);
-    }
-  });
+  Post(TThreadMessage::KeyChangeDone,
+       [this] { ResumeAfterHold(TThreadMessage::KeyChangeDone, keyChangeWasRunning_); });
 }
 
 std::string TMonitorCore::AboutText() {
@@ -270,22 +269,23 @@ std::string TMonitorCore::AboutText() {
 
 void TMonitorCore::ShowAbout() { dialogs_->ShowAboutBox(kCaption, AboutText()); }
 
-void TMonitorCore::OpenAPNotCaptured() { OpenInstalled("QVAPNotCaptured.exe"); }
+void TMonitorCore::OpenAPNotCaptured() { OpenInstalled(kNotCapturedTool); }
 
-void TMonitorCore::OpenHelp() { OpenInstalled("QUORLEN Help.HLP"); }
+void TMonitorCore::OpenHelp() { OpenInstalled(kHelpFile); }
 
 void TMonitorCore::ConvertHistory() { ConvertTransactionFilesCommand(); }
 
-void TMonitorCore::OpenInstalled(const std::string& name) {
-  const std::string path = InstallDirFilePath(name);
+void TMonitorCore::OpenInstalled(const TInstalledPart& part) {
+  const std::string path = InstallDirFilePath(part.file);
   if (!FileExists(path)) {
-    // The owner asked for it: told, not only the log.
-    const std::string missing = name + " is not in this installation (" + path + ")";
-    Trace(missing);
-    ShowWarning(missing + ".", kCaption);
+    // The owner asked for it: told plainly that the installation has none
+    // (nothing is broken); the log names where it was looked for.
+    const std::string lacks = std::string("This installation of Quorlen Server has no ") + part.what;
+    Trace(lacks + " (" + path + ")");
+    ShowWarning(lacks + ".", kCaption);
     return;
   }
-  ShellOpenInInstallDir(name);
+  ShellOpenInInstallDir(part.file);
 }
 
 }  // namespace quorlen

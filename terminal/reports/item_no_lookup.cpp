@@ -331,6 +331,9 @@ std::string TItemNoLookup::ChangedSincePicked(const TPickedItem& picked) const {
     }
     const std::string closed = ClosedText(row, "Since you picked it, the transaction");
     if (closed.empty()) return "";
+    // The server sends the void of a picked row only while no reversal of it
+    // is out or done: nothing to choose.
+    if (Kind == "V") return closed + "  " + kPickedVoidNotSent;
     return closed + "  Send the " + Verb(Kind) + " anyway?";
   }
   return "";

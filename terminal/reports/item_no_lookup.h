@@ -101,6 +101,8 @@ class TItemNoLookup {
   // of the row since it was picked (reversed, settled, its reversal at the
   // processor), naming it; empty when it is still open or no longer listed
   // as picked (another card or amount typed since: the server pairs it then).
+  // For a void it is no question: it ends with kPickedVoidNotSent, and the
+  // void is not sent (the server would not send it either).
   std::string ChangedSincePicked(const TPickedItem& picked) const;
 
   const std::string Kind;

@@ -15,10 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "common/base/qv_constants.h"
 #include "common/system/program_start.h"
 #include "common/system/system_helpers.h"
 #include "platform/message_window.h"
 #include "platform/named_lock.h"
+#include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "tests/support/desktop_server_test.h"
 
@@ -91,6 +93,50 @@ INSTANTIATE_TEST_SUITE_P(
                       TFormCase{"NothingToConvertAtTheDisplaysEnd", "/C", "Quorlen Server", true, 10s},
                       TFormCase{"NothingToConvertAtASigterm", "/C", "Quorlen Server", false, 5s}),
     [](const ::testing::TestParamInfo<TFormCase>& info) { return std::string(info.param.name); });
+
+// A plain start (the menu entry, the log-on start, a terminal in local mode)
+// while the form of "/P" or "/C" stands: it ends at once with a failure that
+// says the form holds the server's place, never with status 0 as if a server
+// ran; the form stands on, and no monitor window opens beside it.
+using StartBesideFormTest = EndingSwitchFormsTest;
+
+TEST_P(StartBesideFormTest, AStartBesideTheFormFailsSayingTheFormHoldsThePlace) {
+  const TFormCase& c = GetParam();
+  pid_t program = -1;
+  pid_t start = -1;
+  {
+    const TOnDesktop shown(*desktop_);
+    program = testing::Start({Program(), c.switchText}, root_.File("form.out"));
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(Eventually([&] { return Shows(c.window); }, testing::Stretched(60s)))
+        << root_.Read("form.out") << testing::ProcessState(program) << Log();
+    start = testing::Start({Program()}, root_.File("start.out"), root_.File("start.err"));
+  }
+  ASSERT_GT(start, 0);
+  const std::string form = std::string(c.switchText) == "/P" ? "the set-up form of QorlnSrv /P"
+                                                             : "the conversion form of QorlnSrv /C";
+  EXPECT_EQ(testing::WaitExit(start, testing::Stretched(60s)), kStatusCannotRun) << root_.Read("start.err");
+  EXPECT_NE(root_.Read("start.err").find(form + " (process " + std::to_string(program) +
+                                         ") holds the Quorlen Server's place on the system root " + QuorlenRoot() +
+                                         ": no server runs until that form closes"),
+            std::string::npos)
+      << root_.Read("start.err");
+  EXPECT_TRUE(Shows(c.window));
+  EXPECT_EQ(desktop_->Run({kXwininfo, "-root", "-tree"}).find("\"Quorlen Server " + std::string(VersionShort)),
+            std::string::npos)
+      << "a monitor window opened beside the form\n"
+      << desktop_->Run({kXwininfo, "-root", "-tree"});
+  EXPECT_FALSE(LockFree());
+  ASSERT_EQ(::kill(program, SIGTERM), 0);
+  const int status = testing::WaitExit(program, c.bound);
+  EXPECT_NE(status, -1) << testing::ProcessState(program);
+  if (status == -1) ::kill(program, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, StartBesideFormTest,
+                         ::testing::Values(TFormCase{"Setup", "/P", "Quorlen Server - Setup", false, 5s},
+                                           TFormCase{"NothingToConvert", "/C", "Quorlen Server", false, 5s}),
+                         [](const ::testing::TestParamInfo<TFormCase>& info) { return std::string(info.param.name); });
 
 // A holder of the lock whose window's socket takes the message but whose
 // program never says it took it (hung), and one that drops it unsaid.

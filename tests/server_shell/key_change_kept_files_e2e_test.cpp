@@ -49,7 +49,7 @@ const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
 constexpr const char* kNewKey = "the key after the change";
 const std::string kSale = "C1,CLERK1,77,4111111111111111,3012,10.00,55555,ADDR,123";
 constexpr const char* kRestart =
-    "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
+    "The Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
     "automatically restart.";
 
 class KeyChangeKeptFilesTest : public KeyChangeServerTest {

@@ -103,14 +103,22 @@ TEST_F(MessageWindowTest, ShutdownPostsAtMostElevenTimesAndNoneWithoutAServer) {
 // takes it, one whose program drops it unsaid, one that holds it unsaid (a
 // hung program whose socket thread still runs), and no window at all.
 TEST_F(MessageWindowTest, ASentMessageIsTakenOnlyWhenTheProgramSaysSo) {
-  enum class TProgram { Takes, Drops, Holds };
+  enum class TProgram { Takes, Drops, Holds, Refuses, RefusesLong };
   struct Case {
     TProgram program;
     TSendResult result;
-  } cases[] = {
-      {TProgram::Takes, TSendResult::Taken},
-      {TProgram::Drops, TSendResult::NotTaken},
-      {TProgram::Holds, TSendResult::NotTaken},
+    // What the sender reads of a refusal.
+    std::string refusal;
+  };
+  const std::string line = "the set-up form holds the place\nand\r\x01 says why";
+  const std::string longLine(3 * kWindowRefusalLimit, 'x');
+  const Case cases[] = {
+      {TProgram::Takes, TSendResult::Taken, ""},
+      {TProgram::Drops, TSendResult::NotTaken, ""},
+      {TProgram::Holds, TSendResult::NotTaken, ""},
+      // One line, its control bytes gone; a long one cut at the limit.
+      {TProgram::Refuses, TSendResult::Refused, "the set-up form holds the place and  says why"},
+      {TProgram::RefusesLong, TSendResult::Refused, std::string(kWindowRefusalLimit, 'x')},
   };
   EXPECT_EQ(SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, 200ms), TSendResult::NoWindow);
   for (const Case& c : cases) {
@@ -121,11 +129,15 @@ TEST_F(MessageWindowTest, ASentMessageIsTakenOnlyWhenTheProgramSaysSo) {
     ASSERT_TRUE(window.Create(kMonitorWindowClass, TMessageWindow::TakingHandler([&](unsigned m, auto taken) {
                                 received.Add(m);
                                 if (c.program == TProgram::Takes && taken) taken();
+                                if (c.program == TProgram::Refuses) taken.Refuse(line);
+                                if (c.program == TProgram::RefusesLong) taken.Refuse(longLine);
                                 const std::lock_guard lock(heldLock);
                                 if (c.program == TProgram::Holds) held.push_back(std::move(taken));
                               })));
-    EXPECT_EQ(SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, 500ms), c.result)
+    std::string refusal;
+    EXPECT_EQ(SendWindowMessage(kMonitorWindowClass, kShowMonitorMessage, 500ms, &refusal), c.result)
         << static_cast<int>(c.program);
+    EXPECT_EQ(refusal, c.refusal) << static_cast<int>(c.program);
     EXPECT_EQ(received.WaitFor(1), std::vector<unsigned>{kShowMonitorMessage});
     // A plain post to the same window is handed over and not answered.
     EXPECT_TRUE(PostWindowMessage(kMonitorWindowClass, kShutdownMessage));

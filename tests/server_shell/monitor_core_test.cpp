@@ -745,7 +745,7 @@ void AskStop(TMonitorCore& core, RecordingView& view, testing::PromptScript& pro
       break;
     case TStopRoute::Restart:
     case TStopRoute::ProcessorRestart:
-      core.RestartServer(way.route);
+      core.RestartServer(way.route, false);
       break;
   }
 }

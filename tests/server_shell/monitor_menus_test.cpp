@@ -520,16 +520,19 @@ TEST_F(MonitorMenusTest, ToolsThatAreNotInstalledAreTracedByName) {
   for (const char* action : {"APNotCapturedUtility1", "QuorlenServerHelp1", "Checkforupdate1"}) {
     Trigger(action);
   }
-  const auto missing = [](const char* name) {
-    return std::string(name) + " is not in this installation (" + InstallDirFilePath(name) + ").";
-  };
+  // Said plainly, without a file name of another system; the log names where it looked.
+  const auto lacks = [](const char* what) { return "This installation of Quorlen Server has no " + std::string(what); };
   EXPECT_EQ(prompt_->Texts(),
-            (std::vector<std::string>{missing("QVAPNotCaptured.exe"), missing("QUORLEN Help.HLP"),
+            (std::vector<std::string>{lacks("AP Not Captured utility") + ".", lacks("help file") + ".",
                                       "An Internet connection is required to check for updates.\n\nContinue?",
-                                      missing("QVUpgrade.exe")}));
-  EXPECT_EQ(CountLines("QVAPNotCaptured.exe is not in this installation"), 1);
-  EXPECT_EQ(CountLines("QUORLEN Help.HLP is not in this installation"), 1);
-  EXPECT_EQ(CountLines("QVUpgrade.exe is not in this installation"), 1);
+                                      lacks("update checker") + "."}));
+  for (const std::string& text : prompt_->Texts()) {
+    EXPECT_EQ(text.find(".exe"), std::string::npos) << text;
+    EXPECT_EQ(text.find(".HLP"), std::string::npos) << text;
+  }
+  EXPECT_EQ(CountLines(lacks("AP Not Captured utility") + " (" + InstallDirFilePath("QVAPNotCaptured.exe") + ")"), 1);
+  EXPECT_EQ(CountLines(lacks("help file") + " (" + InstallDirFilePath("QUORLEN Help.HLP") + ")"), 1);
+  EXPECT_EQ(CountLines(lacks("update checker") + " (" + InstallDirFilePath("QVUpgrade.exe") + ")"), 1);
   // "Hide" hides the window.
   monitor_->show();
   // Looked at by eye: QUORLEN_SCREENSHOT_DIR=... keeps pictures of the window and its menus.

@@ -2,6 +2,7 @@
 // program, read back by the server it starts.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +80,48 @@ TEST(RestartReasonTest, TheReasonIsTakenOutOfTheEnvironmentAndTraced) {
     EXPECT_EQ(std::getenv(kRestartedAfterVariable), nullptr);
     EXPECT_EQ(RestartedAfterLine(), c.line);
   }
+}
+
+// A server the owner had stopped restarts stopped: only beside a restart's
+// own entry, and only for the value the ending server writes; both entries
+// are taken out of the environment.
+TEST(RestartReasonTest, AServerTheOwnerStoppedRestartsStopped) {
+  const std::vector<std::string> stopped = RestartEntries(TStopRoute::ProcessorRestart, true);
+  ASSERT_EQ(stopped.size(), 2u);
+  EXPECT_EQ(stopped[1], std::string(kRestartStoppedVariable) + "=1");
+  EXPECT_EQ(RestartEntries(TStopRoute::Restart, false).size(), 1u);
+  struct Case {
+    const char* restart;
+    const char* stopped;
+    bool startsStopped;
+  } cases[] = {
+      {"the restart after a processor change", "1", true},
+      {"the restart after a card-data key change", "1", true},
+      {"the restart after a processor change", nullptr, false},
+      {"the restart after a processor change", "yes", false},
+      {nullptr, "1", false},
+      {"SIGTERM", "1", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.restart == nullptr ? "(none)" : c.restart) + " / " +
+                 (c.stopped == nullptr ? "(none)" : c.stopped));
+    if (c.restart == nullptr) {
+      ::unsetenv(kRestartedAfterVariable);
+    } else {
+      ::setenv(kRestartedAfterVariable, c.restart, 1);
+    }
+    if (c.stopped == nullptr) {
+      ::unsetenv(kRestartStoppedVariable);
+    } else {
+      ::setenv(kRestartStoppedVariable, c.stopped, 1);
+    }
+    TakeRestartReason();
+    EXPECT_EQ(RestartedStopped(), c.startsStopped);
+    EXPECT_EQ(std::getenv(kRestartedAfterVariable), nullptr);
+    EXPECT_EQ(std::getenv(kRestartStoppedVariable), nullptr);
+  }
+  ::unsetenv(kRestartedAfterVariable);
+  TakeRestartReason();
 }
 
 }  // namespace

@@ -49,8 +49,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr const char* kXwininfo = "/usr/bin/xwininfo";
 constexpr int kWaitingSales = 40;
 constexpr int kWaitingClients = 20;
 
@@ -190,8 +188,9 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     // Waited for as every other window is: the tray shows it when it is ready.
     ASSERT_TRUE(Eventually([&] { return !TrayIcon().empty(); }, testing::Stretched(20s)))
         << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
-    ASSERT_FALSE(OpenTrayMenu().empty()) << X({kXwininfo, "-root", "-tree"});
-    X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
+    const std::string menu = OpenTrayMenu();
+    ASSERT_FALSE(menu.empty()) << "the tray icon's menu never showed\n" << X({kXwininfo, "-root", "-tree"});
+    MenuKeys(menu, {"Down", "Return"});  // "&Open Quorlen Server"
     ASSERT_TRUE(Eventually([&] { return !(monitor_ = MonitorWindow()).empty(); }, testing::Stretched(20s)))
         << X({kXwininfo, "-root", "-tree"});
   }
@@ -224,38 +223,6 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
   }
 
-  std::string X(const std::vector<std::string>& argv) const { return desktop_->Run(argv); }
-  struct TWindow {
-    std::string id;
-    std::string name;
-    int width = 0;
-  };
-  // The server's windows shown now, from the display's tree.
-  std::vector<TWindow> Shown() const {
-    std::vector<TWindow> shown;
-    std::istringstream tree(X({kXwininfo, "-root", "-tree"}));
-    for (std::string line; std::getline(tree, line);) {
-      if (line.find("(\"QorlnSrv\" ") == std::string::npos) continue;
-      std::istringstream fields(line);
-      TWindow window;
-      fields >> window.id;
-      const std::size_t open = line.find('"');
-      const std::size_t close = line.find("\":", open + 1);
-      if (open != std::string::npos && close != std::string::npos && line.compare(open, 2, "\"(") != 0) {
-        window.name = line.substr(open + 1, close - open - 1);
-      }
-      const std::size_t size = line.find(")  ");
-      if (size != std::string::npos) window.width = std::atoi(line.c_str() + size + 3);
-      if (X({kXwininfo, "-id", window.id}).find("IsViewable") != std::string::npos) shown.push_back(window);
-    }
-    return shown;
-  }
-  std::string TrayIcon() const {
-    for (const TWindow& window : Shown()) {
-      if (window.width > 0 && window.width <= 32) return window.id;
-    }
-    return {};
-  }
   std::string MonitorWindow() const {
     for (const TWindow& window : Shown()) {
       if (window.name.rfind("Quorlen Server", 0) == 0 && window.width > 400) return window.id;
@@ -269,20 +236,6 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
       const bool old = std::any_of(before.begin(), before.end(), [&](const TWindow& w) { return w.id == window.id; });
       if (old || window.width <= 32) continue;
       if (name == "*" ? !window.name.empty() : window.name == name) return window.id;
-    }
-    return {};
-  }
-  std::string OpenTrayMenu() const {
-    const std::vector<TWindow> before = Shown();
-    X({kXdotool, "mousemove", "--window", TrayIcon(), "8", "8", "click", "3"});
-    std::string menu;
-    (void)testing::Eventually([&] { return !(menu = NewWindowOrMenu(before)).empty(); }, testing::Stretched(10s));
-    return menu;
-  }
-  std::string NewWindowOrMenu(const std::vector<TWindow>& before) const {
-    for (const TWindow& window : Shown()) {
-      const bool old = std::any_of(before.begin(), before.end(), [&](const TWindow& w) { return w.id == window.id; });
-      if (!old && window.width > 32) return window.id;
     }
     return {};
   }
@@ -300,19 +253,24 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     return window;
   }
   // The command's menu item chosen, from the tray or the monitor's File
-  // menu (a picture of the menu taken before its last key).
+  // menu (a picture of the menu taken before its last key). The menu is
+  // waited for before any key goes to it; one that never showed fails the
+  // test, saying which.
   void Choose(const TCommand& command) const {
-    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100"};
+    std::string menu;
     if (command.fromTray) {
-      (void)OpenTrayMenu();
+      menu = OpenTrayMenu();
+      ASSERT_FALSE(menu.empty()) << command.name << ": the tray icon's menu never showed\n"
+                                 << X({kXwininfo, "-root", "-tree"});
     } else {
       X({kXdotool, "windowactivate", "--sync", monitor_});
-      keys.push_back("alt+f");
+      menu = OpenMenu([this] { X({kXdotool, "key", "alt+f"}); });
+      ASSERT_FALSE(menu.empty()) << command.name << ": the monitor's File menu never showed\n"
+                                 << X({kXwininfo, "-root", "-tree"});
     }
-    keys.insert(keys.end(), command.open.begin(), command.open.end() - 1);
-    X(keys);
+    MenuKeys(menu, std::vector<std::string>(command.open.begin(), command.open.end() - 1));
     Picture(std::string(command.name) + "-menu");
-    X({kXdotool, "key", command.open.back()});
+    MenuKeys(menu, {command.open.back()});
   }
   // A picture of the desktop for a person to look at: QUORLEN_SCREEN_GRAB
   // names a program that saves the display's screen as the PNG file it is
@@ -407,6 +365,7 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     // call it was given during.
     const std::vector<TWindow> before = Shown();
     Choose(command);
+    if (HasFatalFailure()) return;
     std::string shown;
     if (!command.shows.empty()) {
       ASSERT_TRUE(Eventually([&] { return !(shown = NewWindow(before, command.shows)).empty(); },
@@ -567,6 +526,7 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   ASSERT_EQ(std::string(setup.name), "SetupFromTheMenu");
   const std::vector<TWindow> before = Shown();
   Choose(setup);
+  if (HasFatalFailure()) return;
   ASSERT_TRUE(Eventually([&] { return !NewWindow(before, setup.shows).empty(); }, testing::Stretched(20s)))
       << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the dialog waited for the call";
@@ -598,6 +558,49 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
 }
 
 
+// The owner's Stop at the log, then File > Setup... and its Exit: the server
+// stays stopped and says so; nothing listens on its port, a request file
+// written then is not taken, and a SIGTERM ends it with the request as
+// written and nothing sent to the host.
+using OwnersStopTest = WindowCommandsFixture;
+
+TEST_F(OwnersStopTest, StopThenSetupAndItsExitLeaveTheServerStopped) {
+  X({kXdotool, "windowactivate", "--sync", monitor_});
+  const std::string logMenu =
+      OpenMenu([this] { X({kXdotool, "mousemove", "--window", monitor_, "200", "150", "click", "3"}); });
+  ASSERT_FALSE(logMenu.empty()) << "the log's menu never showed\n" << X({kXwininfo, "-root", "-tree"});
+  MenuKeys(logMenu, {"o"});  // "St&op Quorlen Server"
+  ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Stopped") != std::string::npos; },
+                         testing::Stretched(60s)))
+      << Log();
+  const TCommand& setup = Commands()[1];
+  ASSERT_EQ(std::string(setup.name), "SetupFromTheMenu");
+  const std::vector<TWindow> before = Shown();
+  Choose(setup);
+  if (HasFatalFailure()) return;
+  std::string dialog;
+  ASSERT_TRUE(Eventually([&] { return !(dialog = NewWindow(before, setup.shows)).empty(); }, testing::Stretched(20s)))
+      << "no window \"" << setup.shows << "\"\n" << X({kXwininfo, "-root", "-tree"});
+  Picture("stopped-then-setup");
+  X({kXdotool, "windowactivate", "--sync", dialog});
+  X({kXdotool, "key", "--window", dialog, "Escape"});
+  const std::string stays =
+      "Setup's close: the server stays stopped, as the window's Stop left it, until the log's Start Quorlen Server";
+  ASSERT_TRUE(Eventually([&] { return Log().find(stays) != std::string::npos; }, testing::Stretched(60s))) << Log();
+  EXPECT_EQ(Log().find("Setup's close: the server starts again"), std::string::npos) << Log();
+  const int client = testing::Connect(Port());
+  EXPECT_LT(client, 0) << "the port listens after Setup's close";
+  if (client >= 0) ::close(client);
+  WriteRequest(kMerchant + "S1000.req", Sale(1000));
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_EQ(testing::WaitExit(server_, testing::Stretched(60s)), 0) << Log();
+  server_ = -1;
+  EXPECT_EQ(Nth(Log(), "Quorlen Server Started", 2), std::string::npos) << Log();
+  EXPECT_EQ(root_.Read(kMerchant + "S1000.req"), Sale(1000)) << Log();
+  EXPECT_FALSE(FileExists(root_.File(kMerchant + "S1000.ans")));
+  EXPECT_EQ(Count("message"), 0u);
+}
+
 // A line of the window's own thread (Help, not installed here) while the work
 // is inside a call is in the log file at once, the call still held, not once
 // the work is free; the same line given again just before a SIGTERM is in the
@@ -608,16 +611,14 @@ class OtherThreadsLinesTest : public WindowCommandsFixture {
 };
 
 TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) {
-  const std::string line = "QUORLEN Help.HLP is not in this installation";
+  const std::string line = "This installation of Quorlen Server has no help file";
   // Help (the menu's first item) chosen once its menu shows; the box it opens (not the menu) once it stands.
   const auto help = [&] {
     const std::vector<TWindow> before = Shown();
     X({kXdotool, "windowactivate", "--sync", monitor_});
-    X({kXdotool, "key", "alt+h"});
-    std::string menu;
-    ASSERT_TRUE(Eventually([&] { return !(menu = NewWindowOrMenu(before)).empty(); }, testing::Stretched(20s)));
-    // Clicked: a key given as the menu maps may reach it before it takes keys.
-    X({kXdotool, "mousemove", "--window", menu, "30", "10", "click", "1"});
+    const std::string menu = OpenMenu([this] { X({kXdotool, "key", "alt+h"}); });
+    ASSERT_FALSE(menu.empty()) << "the monitor's Help menu never showed\n" << X({kXwininfo, "-root", "-tree"});
+    MenuKeys(menu, {"Return"});
     std::string box;
     ASSERT_TRUE(Eventually([&] { return (box = NewWindow(before, "Quorlen Server")) != menu && !box.empty(); },
                            testing::Stretched(20s)))
@@ -707,18 +708,12 @@ TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
   if (hold.after > 0) std::this_thread::sleep_for(std::chrono::seconds(hold.after));
   const std::vector<TWindow> before = Shown();
   X({kXdotool, "windowactivate", "--sync", monitor_});
-  if (hold.fromTheLog) {
-    X({kXdotool, "mousemove", "--window", monitor_, "200", "150", "click", "3"});
-    ASSERT_TRUE(Eventually([&] { return !NewWindowOrMenu(before).empty(); }, testing::Stretched(10s)))
-        << X({kXwininfo, "-root", "-tree"});
-    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100"};
-    keys.insert(keys.end(), hold.keys.begin(), hold.keys.end());
-    X(keys);
-  } else {
-    std::vector<std::string> keys = {kXdotool, "key", "--delay", "100", "alt+f"};
-    keys.insert(keys.end(), hold.keys.begin(), hold.keys.end());
-    X(keys);
-  }
+  const std::string menu =
+      hold.fromTheLog ? OpenMenu([this] { X({kXdotool, "mousemove", "--window", monitor_, "200", "150", "click", "3"}); })
+                      : OpenMenu([this] { X({kXdotool, "key", "alt+f"}); });
+  ASSERT_FALSE(menu.empty()) << (hold.fromTheLog ? "the log's menu" : "the monitor's File menu") << " never showed\n"
+                             << X({kXwininfo, "-root", "-tree"});
+  MenuKeys(menu, hold.keys);
   const std::size_t callsWhenAsked = Count("message");
   Picture(std::string(hold.name) + "-waits");
 
@@ -806,6 +801,7 @@ TEST_P(ConfirmedThenStoppedTest, TheChangeIsDoneOrSaidNotDone) {
   ASSERT_TRUE(Eventually([&] { return HostHolds(1); }, testing::Stretched(60s))) << Log();
   const std::vector<TWindow> before = Shown();
   Choose(command);
+  if (HasFatalFailure()) return;
   for (const TStep& step : command.give) {
     ASSERT_FALSE(Give(before, step).empty()) << step.window << "\n" << X({kXwininfo, "-root", "-tree"}) << Log();
   }

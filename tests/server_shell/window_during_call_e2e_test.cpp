@@ -35,8 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 
 const std::string kMerchant = "Quorlen/Transactions/Merchant1/";
-constexpr const char* kXdotool = "/usr/bin/xdotool";
-constexpr const char* kXwininfo = "/usr/bin/xwininfo";
 
 // A sale of `cents` (even, so the host approves it).
 std::string Sale(int cents) {
@@ -82,40 +80,6 @@ class WindowDuringCallTest : public testing::DesktopServerTest {
     return database.Next() ? static_cast<std::size_t>(database.Column(1).AsInteger()) : 0;
   }
 
-  std::string X(const std::vector<std::string>& argv) const { return desktop_->Run(argv); }
-  // The server's windows shown now (its tray icon, menus, boxes and the
-  // monitor), from the display's tree.
-  struct TWindow {
-    std::string id;
-    std::string name;
-    int width = 0;
-  };
-  std::vector<TWindow> Shown() const {
-    std::vector<TWindow> shown;
-    std::istringstream tree(X({kXwininfo, "-root", "-tree"}));
-    for (std::string line; std::getline(tree, line);) {
-      if (line.find("(\"QorlnSrv\" ") == std::string::npos) continue;
-      std::istringstream fields(line);
-      TWindow window;
-      fields >> window.id;
-      const std::size_t open = line.find('"');
-      const std::size_t close = line.find("\":", open + 1);
-      if (open != std::string::npos && close != std::string::npos && line.compare(open, 2, "\"(") != 0) {
-        window.name = line.substr(open + 1, close - open - 1);
-      }
-      const std::size_t size = line.find(")  ");
-      if (size != std::string::npos) window.width = std::atoi(line.c_str() + size + 3);
-      if (X({kXwininfo, "-id", window.id}).find("IsViewable") != std::string::npos) shown.push_back(window);
-    }
-    return shown;
-  }
-  // The server's tray icon: the small window the tray embedded for it.
-  std::string TrayIcon() const {
-    for (const TWindow& window : Shown()) {
-      if (window.width > 0 && window.width <= 32) return window.id;
-    }
-    return {};
-  }
   // The shown window of the server, besides those in `before`, named `name`
   // (any name when empty).
   std::string NewWindow(const std::vector<TWindow>& before, const std::string& name = "") const {
@@ -131,15 +95,6 @@ class WindowDuringCallTest : public testing::DesktopServerTest {
     return std::any_of(shown.begin(), shown.end(),
                        [](const TWindow& w) { return w.name.rfind("Quorlen Server", 0) == 0 && w.width > 400; });
   }
-  // Opens the tray icon's menu; its window, or empty when none opened.
-  std::string OpenTrayMenu(const std::string& icon) const {
-    const std::vector<TWindow> before = Shown();
-    X({kXdotool, "mousemove", "--window", icon, "8", "8", "click", "3"});
-    std::string menu;
-    (void)testing::Eventually([&] { return !(menu = NewWindow(before)).empty(); }, testing::Stretched(10s));
-    return menu;
-  }
-
   // A till writes a sale every two seconds until the test ends.
   void KeepSelling() {
     pointOfSale_ = std::thread([this] {
@@ -169,17 +124,19 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
   std::string icon;
   ASSERT_TRUE(Eventually([&] { return !(icon = TrayIcon()).empty(); }, testing::Stretched(20s)))
       << "no tray icon of the server: " << X({kXwininfo, "-root", "-tree"});
-  ASSERT_FALSE(OpenTrayMenu(icon).empty()) << X({kXwininfo, "-root", "-tree"});
+  const std::string menu = OpenTrayMenu();
+  ASSERT_FALSE(menu.empty()) << "the tray icon's menu never showed\n" << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the menu waited for the call";
-  X({kXdotool, "key", "Down", "Return"});  // "&Open Quorlen Server"
+  MenuKeys(menu, {"Down", "Return"});  // "&Open Quorlen Server"
   EXPECT_TRUE(Eventually([&] { return MonitorShown(); }, testing::Stretched(10s))) << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the window waited for the call";
 
   // During the next call: Exit from the tray's menu, and Yes.
   ASSERT_TRUE(Eventually([&] { return HostHolds(2); }, testing::Stretched(60s))) << Log();
-  ASSERT_FALSE(OpenTrayMenu(icon).empty());
   const std::vector<TWindow> beforeExit = Shown();
-  X({kXdotool, "key", "Up", "Return"});  // "E&xit"
+  const std::string exitMenu = OpenTrayMenu();
+  ASSERT_FALSE(exitMenu.empty()) << "the tray icon's menu never showed\n" << X({kXwininfo, "-root", "-tree"});
+  MenuKeys(exitMenu, {"Up", "Return"});  // "E&xit"
   std::string question;
   ASSERT_TRUE(Eventually([&] { return !(question = NewWindow(beforeExit, "Quorlen Server")).empty(); },
                          testing::Stretched(10s)))

@@ -351,6 +351,55 @@ TEST_F(WorkThreadTest, SetupsSaveDuringACallWritesNothingBeforeTheRequestInHandI
   EXPECT_EQ(MisplacedThreadMessages(), "");
 }
 
+// The owner's Stop from the log's menu, then each dialog that holds the work
+// opened and closed: the server stays stopped, says so, and takes no request
+// until the owner's Start.
+TEST_F(WorkThreadTest, TheOwnersStopStaysAStopWhateverDialogOpensAndClosesMeanwhile) {
+  Start();
+  const auto popupItem = [&](const QString& caption) {
+    for (QAction* action : monitor_->findChildren<QAction*>()) {
+      if (action->text() == caption) return action;
+    }
+    return static_cast<QAction*>(nullptr);
+  };
+  QAction* stop = popupItem("St&op Quorlen Server");
+  QAction* start = popupItem("St&art Quorlen Server");
+  ASSERT_NE(stop, nullptr);
+  ASSERT_NE(start, nullptr);
+  stop->trigger();
+  ASSERT_TRUE(Until([&] { return monitor_->Core().Stopped() && Status() == TMonitorCore::kStopped; }));
+  struct TDialog {
+    const char* action;
+    const char* form;  // the modal it shows; null for one that shows none here
+    TThreadMessage closed;
+  };
+  const TDialog dialogs[] = {
+      {"mnuSetup", "quorlen::TfrmMonitorSetup", TThreadMessage::SetupDone},
+      {"mnuEncryptionKeyManagement", "quorlen::TfrmEncryptionKey", TThreadMessage::KeyChangeDone},
+      {"HistoryFileCheck1", nullptr, TThreadMessage::ConversionDone},
+  };
+  for (const TDialog& dialog : dialogs) {
+    if (dialog.form != nullptr) Then(dialog.form, Reject);
+    Trigger(dialog.action);
+    const std::string said = std::string(ThreadMessageRow(dialog.closed).ask) +
+                             ": the server stays stopped, as the window's Stop left it, until the log's Start "
+                             "Quorlen Server";
+    EXPECT_TRUE(Until([&] { return Shown(said); })) << dialog.action;
+    EXPECT_TRUE(monitor_->Core().Stopped()) << dialog.action;
+    EXPECT_EQ(Status(), TMonitorCore::kStopped) << dialog.action;
+    EXPECT_FALSE(Shown(std::string(ThreadMessageRow(dialog.closed).ask) + ": the server starts again"))
+        << dialog.action;
+  }
+  EXPECT_TRUE(answers_.empty());
+  // A request written meanwhile waits for the owner's Start.
+  root_.Write(kFolder + "a.req", "C1 a.req");
+  start->trigger();
+  EXPECT_TRUE(Until([&] { return calls_.peer.Requests() == 1; }));
+  EXPECT_FALSE(monitor_->Core().Stopped());
+  ReleaseCall();
+  EXPECT_EQ(MisplacedThreadMessages(), "");
+}
+
 // No call between the threads blocks: a wait for the other thread is a row
 // of the table, with what ends it.
 TEST(ThreadMessagesTest, ABlockingCallBetweenTheThreadsIsRefused) {

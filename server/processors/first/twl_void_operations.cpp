@@ -31,31 +31,39 @@ void DeclineNoItem(TQVTran& tran) {
   TransactLog(false, 0, std::string("Result : ") + kNoItemNo);
 }
 
+// The picked row a void or plain force our terminal's owner made names, as
+// the request and its answer give it; false when the amount cannot be read.
+bool PickedSettleOf(const TQVTran& tran, bool isVoid, TPickedRowSettle& settle) {
+  settle.Mark = tran.PICKEDROW;
+  settle.IsVoid = isVoid;
+  settle.Account = tran.ACCOUNT;
+  if (!ParseAmountToCents(tran.AMOUNT, settle.Cents)) return false;
+  if (settle.Cents < 0) settle.Cents = -settle.Cents;
+  settle.MerchantID = tran.MERCHANTID;
+  settle.ItemNo = tran.RESULT_ITEMNO;
+  settle.BatchNo = tran.RESULT_BATCHNO;
+  settle.ApprovalCode = Trim(tran.RESULT_APPROVALCODE);
+  return true;
+}
+
 // An approved void or plain force our terminal's owner made for a row of
-// unknown outcome picked in the picker settles that row. The answer is the
-// host's whatever comes of it: a row that cannot be marked is left to the
-// reports' own pairing.
-void SettleThePickedRow(const TQVTran& tran, bool isVoid) {
-  if (tran.PICKEDROW.empty() || !tran.RESULT_SUCCESS) return;
+// unknown outcome picked in the picker settles that row (the one claimed for
+// it, when it was). The answer is the host's whatever comes of it: a row that
+// cannot be marked is left to the reports' own pairing. True when settled.
+bool SettleThePickedRow(const TQVTran& tran, bool isVoid, const std::string& claimed = {}) {
+  if (tran.PICKEDROW.empty() || !tran.RESULT_SUCCESS) return false;
   try {
     TPickedRowSettle settle;
-    settle.Mark = tran.PICKEDROW;
-    settle.IsVoid = isVoid;
-    settle.Account = tran.ACCOUNT;
-    if (!ParseAmountToCents(tran.AMOUNT, settle.Cents)) return;
-    if (settle.Cents < 0) settle.Cents = -settle.Cents;
-    settle.MerchantID = tran.MERCHANTID;
-    settle.ItemNo = tran.RESULT_ITEMNO;
-    settle.BatchNo = tran.RESULT_BATCHNO;
-    settle.ApprovalCode = Trim(tran.RESULT_APPROVALCODE);
+    if (!PickedSettleOf(tran, isVoid, settle)) return false;
+    settle.QVID = claimed;
     TQVDatabase database;
-    if (SettlePickedRow(database, settle).empty()) {
-      TransactLog(false, 0, "SettlePickedRow- no open row of unknown outcome of " + tran.PICKEDROW +
-                                " fits; the reports pair it with the nearest one");
-    }
+    if (!SettlePickedRow(database, settle).empty()) return true;
+    TransactLog(false, 0, "SettlePickedRow- no open row of unknown outcome of " + tran.PICKEDROW +
+                              " fits; the reports pair it with the nearest one");
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: SettlePickedRow- ") + e.what());
   }
+  return false;
 }
 
 // What a void or an adjustment carries that names its original.
@@ -102,6 +110,50 @@ TQVTran OwnVoid(const TQVTran& tran, const std::string& amount, const std::strin
   return own;
 }
 
+// The picked row of the owner's void, looked at again and claimed as the void
+// goes (a reversal of it never goes beside the void), and given back unless
+// the void settled it.
+class TPickedVoidHold {
+ public:
+  TPickedVoidHold() = default;
+  TPickedVoidHold(const TPickedVoidHold&) = delete;
+  TPickedVoidHold& operator=(const TPickedVoidHold&) = delete;
+  ~TPickedVoidHold() {
+    try {
+      if (claim_.QVID.empty()) return;
+      TQVDatabase database;
+      ReleasePickedRow(database, claim_);
+    } catch (const std::exception& e) {
+      // The claim lapses with this program.
+      TransactLog(true, 0, std::string("ERROR: SettlePickedRow- ") + e.what());
+    }
+  }
+
+  // False when the row picked was reversed or settled since it was listed,
+  // or its reversal is at the processor now: the void is declined unsent,
+  // saying why. A void of no picked row, or of a name no row fits, goes.
+  bool Take(TQVTran& tran) {
+    if (tran.PICKEDROW.empty()) return true;
+    TPickedRowSettle settle;
+    if (!PickedSettleOf(tran, true, settle)) return true;
+    TQVDatabase database;
+    std::string why;
+    if (ClaimPickedRow(database, settle, claim_, why) != TPickedRowCheck::Closed) return true;
+    const std::string said = "Void not sent: the transaction picked (" + tran.PICKEDROW + ") " + why + ".";
+    tran.RESULT_SUCCESS = false;
+    tran.RESULT_APPROVALCODE = "0QV";
+    tran.RESULT_DESCRIPTION = said;
+    TransactLog(false, 0, "Result : " + said);
+    return false;
+  }
+  const std::string& Claimed() const { return claim_.QVID; }
+  // The void settled the row: the claim gave way to the settle note.
+  void Settled() { claim_ = {}; }
+
+ private:
+  TPickedRowClaim claim_;
+};
+
 std::string PaddedLeft(std::string text, size_t width, char fill) {
   if (text.size() < width) text.insert(0, width - text.size(), fill);
   return text;
@@ -118,6 +170,8 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
                           found)) {
       return;
     }
+    TPickedVoidHold picked;
+    if (!picked.Take(tran)) return;
     const bool answered = Call(tran, retail, "CCVoidReq", "CCVoidReq return code: ", [&] {
       return RetailOf(retail).CCVoidReq(tran.ACCOUNT, tran.EXPIRATION, Cents(tran.AMOUNT), StrToLong(tran.ITEMNO), "",
                                         "", ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
@@ -125,7 +179,7 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
     });
     if (!answered) return;
     GetTranResultCode(tran);
-    SettleThePickedRow(tran, true);
+    if (SettleThePickedRow(tran, true, picked.Claimed())) picked.Settled();
   });
 }
 

@@ -64,6 +64,19 @@ bool TfrmMonitorSplash::CreateWindowHandle() {
     // waits hears that it was taken only once the main thread has taken it:
     // a program whose main thread no longer runs is not a running server.
     if (message == kShutdownMessage) NoteStopAsked(TStopRoute::Message);
+    if (message == kShowMonitorMessage && !showRefusal_.empty()) {
+      CrossThreads(
+          this,
+          [] {
+            if (QWidget* form = QApplication::activeModalWidget()) {
+              form->raise();
+              form->activateWindow();
+            }
+          },
+          Qt::QueuedConnection);
+      taken.Refuse(showRefusal_);
+      return;
+    }
     CrossThreads(
         this,
         [this, message, taken = std::move(taken)] {

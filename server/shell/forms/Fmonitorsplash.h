@@ -5,6 +5,8 @@
 // ends the program.
 #include <QSocketNotifier>
 #include <QWidget>
+#include <string>
+#include <utility>
 
 #include "platform/message_window.h"
 
@@ -22,6 +24,11 @@ class TfrmMonitorSplash : public QWidget {
   // Creates the window other processes find; false when another server's
   // window already answers.
   [[nodiscard]] bool CreateWindowHandle();
+  // A program that runs the form of an ending switch (/P, /C) is no server,
+  // though it holds the server's place: another start's "show the monitor"
+  // is refused with `why` (the starter ends with it, not as if a server ran)
+  // and the form comes to the front instead. Before CreateWindowHandle.
+  void RefuseShowing(std::string why) { showRefusal_ = std::move(why); }
   void SetMonitor(TfrmMonitor* monitor) { monitor_ = monitor; }
   TfrmMonitor* Monitor() const { return monitor_; }
 
@@ -34,6 +41,7 @@ class TfrmMonitorSplash : public QWidget {
 
  private:
   TMessageWindow window_;
+  std::string showRefusal_;
   TfrmMonitor* monitor_ = nullptr;
   QSocketNotifier* signals_ = nullptr;
 };

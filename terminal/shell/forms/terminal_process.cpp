@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "common/reports/settle_picked_row.h"
 #include "common/submission/answer_file.h"
 #include "common/submission/forms/Fprocess.h"
 #include "common/system/sys_event_log.h"
@@ -34,8 +35,8 @@ constexpr int kAnswerKind = 0;
 void Tell(TPromptIcon icon, const std::string& text) { CurrentPrompt()->Ask({icon, TPromptButtons::Ok, kTitle, text}); }
 
 // A picked call of unknown outcome reversed or settled since the pick, or
-// whose reversal is at the processor now: the owner is told and chooses
-// before anything is sent.
+// whose reversal is at the processor now: the owner is told before anything
+// is sent, and chooses for a force; a void is not sent.
 bool ConfirmPickedRow(const TPickedRowOnPage& picked) {
   TTransactionPick pick;
   pick.pickedRow = picked.pickedRow;
@@ -43,7 +44,12 @@ bool ConfirmPickedRow(const TPickedRowOnPage& picked) {
   pick.amount = picked.amount;
   pick.merchantId = picked.merchantId;
   const std::string question = TerminalEntryPoints().PickedRowChanged(picked.kind, pick);
-  return question.empty() || AskYesNo(question, "Quorlen");
+  if (question.empty()) return true;
+  if (question.ends_with(kPickedVoidNotSent)) {
+    Tell(TPromptIcon::Information, question);
+    return false;
+  }
+  return AskYesNo(question, "Quorlen");
 }
 
 }  // namespace

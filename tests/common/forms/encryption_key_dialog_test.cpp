@@ -42,7 +42,7 @@ constexpr const char* kNew = "fresh key";
 constexpr const char* kAccount = "4111111111111111";
 constexpr const char* kSucceeded = "The Encryption Key has been successfully changed.";
 constexpr const char* kRestart =
-    "Quorlen and the Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
+    "The Quorlen Server must be restarted for the new key to take effect.  The Quorlen Server will now "
     "automatically restart.";
 constexpr const char* kFailed = "The Encryption Key conversion did not complete successfully.";
 constexpr const char* kWrongPrevious = "Error changing Encryption Key - Invalid previous key entered";

@@ -1,6 +1,7 @@
 // The first processor's sale, void, adjustment, force and completion end to
 // end through the real QorlnSrv, KdrCom, the simulated modem and the host.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/reversal_notes.h"
+#include "common/store/row_notes.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
@@ -432,6 +434,88 @@ TEST_F(TWLServerTest, AVoidMadeForThePickedCallSettlesThatRowAndNotItsLookAlike)
     if (IsUnknownOutcomeRow(row)) shown.push_back(row[dcTIME] + " " + DetailResultText(row) + " " + DetailStateNote(row));
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"090000 SETTLED settled by a void, item " + item, "093000 REVERSAL DUE "}));
+}
+
+// A call of unknown outcome picked in the picker, and its reversal settling
+// between the listing and the owner's void, both orders, at the instants the
+// row-notes writers are held: the void goes only while the row is still open
+// and no reversal of it is out or done. Reversed first, the void is not sent
+// and the owner is told why; claimed first, the reversal cannot claim the row
+// while the void is out, and the void settles it.
+TEST_F(TWLServerTest, TheOwnersVoidOfAPickedRowGoesOnlyWhileNoReversalOfItIsOutOrDone) {
+  struct TOrder {
+    const char* name;
+    bool reversalFirst;
+    const char* time;  // of the call of unknown outcome, yesterday
+  };
+  const TOrder orders[] = {{"the reversal settles first", true, " 09:00:00"},
+                           {"the void claims first", false, " 10:00:00"}};
+  Install({Approval("V00050", 1, "1050", "0050")});
+  const LocalDateTime yesterday = AddDays(TodayDate(), -1);
+  std::size_t calls = 0;
+  for (const TOrder& order : orders) {
+    SCOPED_TRACE(order.name);
+    const std::string time = order.time;
+    {
+      TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      TQVTransactionValues row = UnknownOutcomeRow(EarlierRow("1", "4111111111111111", "1050", "R71", ""),
+                                                   kNoUsableAnswer, ReversalDueNote("1"));
+      row.DATE_TIME_LOCAL = FormatDateTime("yyyy-mm-dd", yesterday) + time;
+      ASSERT_TRUE(database.InsertTransaction(row, KdrComRowWriter()));
+    }
+    const std::string id = Rows("QVID").back();
+    const std::string picked = PickedRowMark(FormatDateMMDDYY(FormatDateTime("yyyymmdd", yesterday)), time.substr(1));
+    const std::string due = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer + "; " + ReversalDueNote("1");
+    // The reversal runner's own writes: its claim, then its settling once the host reversed the sale.
+    const auto reversalClaims = [&](const std::string& onto) {
+      TQVDatabase other(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      return ChangeRowNotes(other, id, {due, onto}, {due, ReversalClaim()});
+    };
+    // The server stops itself at the void's look at the row (between its
+    // read and its write), and the reversal writes there; or the void is let
+    // by, and the server stops at its settling after the host's approval,
+    // where the reversal tries to claim the row the void holds.
+    const std::string name = std::string("PICKED") + (order.reversalFirst ? "R" : "V");
+    testing::AskToStopAt("QorlnSrv", kStepPickedSettleRead);
+    WriteRequest(kMerchant + name + ".req", R"("QV_VOID","4111111111111111","2712","10.50","50","CLERK",)"
+                                            R"("000000000001","",")" + picked + "\"\r\n");
+    ASSERT_TRUE(Eventually([&] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+    bool reversalClaimed = false;
+    if (order.reversalFirst) {
+      const std::string claim = ReversalClaim();
+      TQVDatabase other(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+      ASSERT_TRUE(ChangeRowNotes(other, id, {due, ""}, {due, claim}));
+      ASSERT_TRUE(ChangeRowNotes(other, id, {due, claim}, {WithReversalNote(due, ReversedNote()), ""}));
+    } else {
+      // Stopped at its first look: let by, it claims the row; stopped again
+      // at its settling, the void went to the host.
+      ASSERT_EQ(::kill(server_, SIGCONT), 0);
+      testing::AskToStopAt("QorlnSrv", kStepPickedSettleRead);
+      ASSERT_TRUE(Eventually([&] { return modem_->Details("message").size() > calls; })) << Log();
+      ASSERT_TRUE(Eventually([&] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+      reversalClaimed = reversalClaims("");
+    }
+    ASSERT_EQ(::kill(server_, SIGCONT), 0);
+    const std::string answer = Answer(kMerchant + name + ".ans");
+    TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    const std::optional<TRowNotes> now = ReadRowNotes(database, id);
+    ASSERT_TRUE(now.has_value());
+    if (order.reversalFirst) {
+      EXPECT_EQ(modem_->Details("message").size(), calls) << "the void went after the reversal\n" << Log();
+      EXPECT_NE(answer.find("Void not sent: the transaction picked (" + picked +
+                            ") was reversed since it was listed: the processor approved its reversal and no money "
+                            "moved."),
+                std::string::npos)
+          << answer;
+      EXPECT_EQ(*now, (TRowNotes{WithReversalNote(due, ReversedNote()), ""}));
+    } else {
+      EXPECT_EQ(modem_->Details("message").size(), ++calls) << Log();
+      EXPECT_FALSE(reversalClaimed) << "the reversal claimed the row while the void was out";
+      EXPECT_EQ(now->ReversalNo, kSettledReversalNo) << now->Description;
+      EXPECT_EQ(UnknownOutcomeState(now->Description), TUnknownOutcomeState::Settled) << now->Description;
+      ASSERT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= calls; }));
+    }
+  }
 }
 
 // The look-ups of voids, adjustments, forces and completions over rows stored

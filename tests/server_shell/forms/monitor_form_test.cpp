@@ -248,7 +248,7 @@ TEST_F(MonitorFormTest, TheTraysQuestionAnsweredYesEndsTheServer) {
 TEST_F(MonitorFormTest, AShowingCommandRunsAtOnceWhateverIsInHand) {
   const auto told = [&] {
     int n = 0;
-    for (int row = 0; row < Rows(); ++row) n += Cell(row, 1).startsWith("QVAPNotCaptured.exe is not in this installation");
+    for (int row = 0; row < Rows(); ++row) n += Cell(row, 1).startsWith("This installation of Quorlen Server has no AP Not Captured utility");
     return n;
   };
   ASSERT_TRUE(monitor_->Core().RunHoldLineReview([&] {

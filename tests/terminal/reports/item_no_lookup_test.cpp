@@ -16,6 +16,7 @@
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "terminal/reports/item_no_lookup.h"
+#include "common/reports/settle_picked_row.h"
 #include "terminal/shell/terminal_utility.h"
 #include "tests/terminal/reports/report_file_test.h"
 
@@ -374,6 +375,13 @@ TEST_F(PickStatesTest, ARowThatChangedSinceThePickIsNamedBeforeTheSend) {
     EXPECT_NE(question.find(c.told), std::string::npos) << question;
     EXPECT_TRUE(question.ends_with("  Send the force anyway?")) << question;
   }
+  // A void of it is not offered anyway: the owner is told it is not sent.
+  Rewrite("01", ReversedNote(), "");
+  const auto voids = Loaded("V");
+  const TPickedItem pickedForVoid = voids->Picked(RowAt(*voids, "11:01:00"));
+  const std::string told = PickedRowChangedQuestion("V", pickedForVoid, Merchants);
+  EXPECT_NE(told.find("was reversed: the processor approved its reversal"), std::string::npos) << told;
+  EXPECT_TRUE(told.ends_with(std::string("  ") + kPickedVoidNotSent)) << told;
   // Another card or amount typed since: not the picked row, nothing asked.
   TPickedItem typed = picked;
   typed.amount = "15.76";
