@@ -136,6 +136,8 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  // The newest entry's sequence number, begun or written (TQVRowSpool::LastSequence).
+  uint64_t LastSequence() const { return entries_.LastSequence(); }
   // Whether no entry is on disk: no call in flight, none left.
   bool Empty() const { return entries_.Empty(); }
   // Whether an entry that reads whole carries `identity` (a damaged one

@@ -218,23 +218,43 @@ int SettleLeftLostCalls(TLinkServer link) {
 
 }  // namespace
 
+bool TConnectionManager::KdrComWanted() const {
+  return merchantSettings_ && merchantSettings_->CreditCardProcessor == kFirstProcessor;
+}
+
+bool TConnectionManager::FennickComWanted() const {
+  return merchantSettings_ && merchantSettings_->GiftCardProcessor == kFennick;
+}
+
+namespace {
+
+// What the trace says of a link server started again: one that never ran
+// here recovers what it left itself, as it starts.
+bool SayRevived(const char* program, bool ran) {
+  TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + program +
+                           (ran ? " has ended; it is started again"
+                                : " was not created when the server started; it is created again"));
+  return ran;
+}
+
+}  // namespace
+
 bool TConnectionManager::ReviveKdrCom() {
   if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_) && !KdrComMissing()) return false;
-  TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+  const bool ran = SayRevived("KdrCom", kdrComRan_);
   // No reversal pass takes the ended server's object from now on.
   {
     std::lock_guard lock(runnerRetailLock_);
     runnerRetail_.reset();
   }
-  RecoverAfter(TLinkServer::KdrCom);
+  if (ran) RecoverAfter(TLinkServer::KdrCom);
   StartKdrCom();
   return true;
 }
 
 bool TConnectionManager::ReviveFennickCom() {
   if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_) && !FennickComMissing()) return false;
-  TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
-  RecoverAfter(TLinkServer::FennickCom);
+  if (SayRevived("FennickCom", fennickComRan_)) RecoverAfter(TLinkServer::FennickCom);
   StartFennickCom();
   return true;
 }

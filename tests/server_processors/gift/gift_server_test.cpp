@@ -621,6 +621,7 @@ void PrintTo(const TGiftKillCase& c, std::ostream* os) { *os << c.name; }
 
 const TGiftKillCase kGiftKillCases[] = {
     {"Idle", testing::TKillStep::Idle, "0", TGiftCut::Approved},
+    {"BeforeTheJournal", testing::TKillStep::BeforeTheJournal, "0", TGiftCut::NotSent},
     {"BeforeTheFirstByte", testing::TKillStep::BeforeTheFirstByte, "0", TGiftCut::NotSent},
     {"BeforeTheAnswer", testing::TKillStep::BeforeTheAnswer, "3", TGiftCut::Unknown},
     {"AfterTheAnswer", testing::TKillStep::AfterTheAnswer, "0", TGiftCut::Unknown},
