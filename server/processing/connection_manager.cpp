@@ -71,11 +71,12 @@ void SortFolders(std::vector<std::string>& folders) {
   folders.erase(std::unique(folders.begin(), folders.end(), same), folders.end());
 }
 
+// What came of the create (S_OK where there is nothing to create).
 template <typename Object>
-void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Object>&)>& create,
-            std::shared_ptr<Object>& object) {
+HRESULT Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Object>&)>& create,
+               std::shared_ptr<Object>& object) {
   object.reset();
-  if (!create) return;
+  if (!create) return S_OK;
   HRESULT hr = create(object);
   // A class offered only by a local server refuses the request for any kind
   // of server once; the second request asks for a local one.
@@ -88,6 +89,13 @@ void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Obj
                 std::string("ERROR: TConnectionManager- ") + classId + " not created (" +
                     FormatHResult(hr) + (text.empty() ? "" : " " + text) + ")");
   }
+  return hr;
+}
+
+// Whether a link server whose objects could not be made may be there at
+// the next try: a class the layer does not know is not.
+bool MayBeMadeLater(HRESULT first, HRESULT second) {
+  return first != local_server_error::ClassNotRegistered && second != local_server_error::ClassNotRegistered;
 }
 
 // A failure of these calls is not looked at; a missing object is traced.
@@ -142,9 +150,10 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
 }
 
 void TConnectionManager::StartKdrCom() {
-  Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
-  Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
+  const HRESULT retail = Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
+  const HRESULT general = Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (retail_ && kdrGeneral_) kdrComRan_ = true;
+  kdrComAwaited_ = !(retail_ && kdrGeneral_) && MayBeMadeLater(retail, general);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
   }
@@ -156,9 +165,10 @@ void TConnectionManager::StartKdrCom() {
 }
 
 void TConnectionManager::StartFennickCom() {
-  Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
-  Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
+  const HRESULT storeValue = Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
+  const HRESULT general = Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
   if (storeValue_ && fennickGeneral_) fennickComRan_ = true;
+  fennickComAwaited_ = !(storeValue_ && fennickGeneral_) && MayBeMadeLater(storeValue, general);
   if (merchantSettings_->GiftCardProcessor == kFennick) {
     CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
                 &fennickcom::IGeneral::StartServer);

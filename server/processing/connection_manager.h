@@ -131,9 +131,11 @@ class TConnectionManager {
   // a second. One that could not be created at the start (its own start
   // held by a silent key service past the wait) is created at the next
   // request, never left out until the server is started again.
-  bool KdrComMissing() const { return (kdrComRan_ || KdrComWanted()) && (!retail_ || !kdrGeneral_); }
+  bool KdrComMissing() const {
+    return (kdrComRan_ || (kdrComAwaited_ && KdrComWanted())) && (!retail_ || !kdrGeneral_);
+  }
   bool FennickComMissing() const {
-    return (fennickComRan_ || FennickComWanted()) && (!storeValue_ || !fennickGeneral_);
+    return (fennickComRan_ || (fennickComAwaited_ && FennickComWanted())) && (!storeValue_ || !fennickGeneral_);
   }
   bool KdrComWanted() const;
   bool FennickComWanted() const;
@@ -182,6 +184,9 @@ class TConnectionManager {
   // the next request, never left to the server's restart.
   bool kdrComRan_ = false;
   bool fennickComRan_ = false;
+  // Its objects could not be made at the last try, for a reason that may pass.
+  bool kdrComAwaited_ = false;
+  bool fennickComAwaited_ = false;
   // The ticks a link server has been seen gone between calls, with no
   // request to start it again: it is started after a few, for the
   // reversals due that go through it.

@@ -277,7 +277,8 @@ TEST_F(UnreadAnswerTest, TheOrderOfTheFolderChangesTellsTheRestFromANewRequest) 
   std::size_t setAside = 0;
   std::error_code error;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.File("Quorlen/History"), error)) {
-    if (entry.path().filename().string().rfind("b.req", 0) == 0) ++setAside;
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("b", 0) == 0 && name.ends_with(".req")) ++setAside;
   }
   EXPECT_EQ(setAside, 2u);
   watch.SetEntryObserver(nullptr, 0);

@@ -60,7 +60,7 @@ class RequestIntakeTest : public testing::RealServerTest {
     std::vector<std::string> amounts;
     for (const std::string& hex : host_->Details("message")) {
       const std::string message = FromHex(hex);
-      for (const char* amount : {"10006", "2239", "750", "1000", "1200", "100"}) {
+      for (const char* amount : {"10006", "750", "1000", "1200", "100"}) {
         if (message.find(std::string(1, kFS) + amount + kFS) != std::string::npos) amounts.push_back(amount);
       }
     }
@@ -122,7 +122,7 @@ TEST_F(RequestIntakeTest, ARequestWrittenAgainBeforeItsAnswerWasReadIsNeverCharg
     const std::string name = c.name;
     const std::string request = kMerchant + name + ".req";
     const std::string answerPath = root_.File(kMerchant + name + ".ans");
-    WriteRequest(request, SaleLine(81, "22.39") + "\r\n");
+    WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
     const std::string answer = Answer(kMerchant + name + ".ans");
     ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
     // Another till's sale takes the server for the host's two seconds.
@@ -131,9 +131,9 @@ TEST_F(RequestIntakeTest, ARequestWrittenAgainBeforeItsAnswerWasReadIsNeverCharg
     std::this_thread::sleep_for(500ms);
     if (c.readFirst) {
       ASSERT_EQ(::unlink(answerPath.c_str()), 0);
-      WriteRequest(request, SaleLine(81, "22.39") + "\r\n");
+      WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
     } else {
-      WriteRequest(request, SaleLine(81, "22.39") + "\r\n");
+      WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
       std::this_thread::sleep_for(100ms);
       ASSERT_EQ(::unlink(answerPath.c_str()), 0);
     }
@@ -152,7 +152,7 @@ TEST_F(RequestIntakeTest, ARequestWrittenAgainBeforeItsAnswerWasReadIsNeverCharg
   }
   std::vector<std::string> amounts = HostAmounts();
   std::sort(amounts.begin(), amounts.end());
-  EXPECT_EQ(amounts, (std::vector<std::string>{"2239", "2239", "2239", "750", "750"})) << Log();
+  EXPECT_EQ(amounts, (std::vector<std::string>{"1200", "1200", "1200", "750", "750"})) << Log();
 }
 
 // A writer that closes its request, opens it again and appends the rest
