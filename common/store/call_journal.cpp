@@ -236,6 +236,10 @@ bool TCallJournal::EntryOf(const std::string& identity, bool onlyUnsent) const {
     std::string held;
     try {
       if (entries_.Read(name, request, &held) && held == identity) return true;
+    } catch (const ESpoolWaitsForKey&) {
+      // Whole as far as anyone knows: it may carry the call, and is read
+      // again once the key comes; nothing it says is "not sent" meanwhile.
+      if (!onlyUnsent) return true;
     } catch (const EQuorlenError&) {
       // Damaged: it carries no identity that can be read, and nothing it
       // says can be taken as "not sent".

@@ -141,7 +141,7 @@ class TCallJournal {
   // Whether no entry is on disk: no call in flight, none left.
   bool Empty() const { return entries_.Empty(); }
   // Whether an entry that reads whole carries `identity` (a damaged one
-  // carries none).
+  // carries none), or one that cannot be read for want of the key may.
   bool Holds(const std::string& identity) const;
   // An entry whose identity `heldElsewhere` finds in another journal (a link
   // server's entry of the same call, which the server's own entry of an

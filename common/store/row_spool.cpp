@@ -384,6 +384,9 @@ bool TQVRowSpool::TryDecrypt(const std::string& encrypted, std::string& plain) c
   } catch (const std::exception&) {
     plain.clear();
   }
+  // The link programs' encryption library hands back what it was given when
+  // it cannot decrypt (no key to be had): nothing was decrypted then.
+  if (plain == encrypted) plain.clear();
   return !plain.empty();
 }
 

@@ -375,21 +375,32 @@ TEST_F(CallJournalTest, AnEntryUnreadForWantOfTheKeyIsKeptAndReadAgain) {
   struct TKeyCase {
     const char* name;
     int failedDecrypts;  // before the key comes; -1: not during the resolution
+    // A failed decryption gives back its input, as the link programs'
+    // encryption library does, rather than nothing.
+    bool handsBackInput;
   };
-  const TKeyCase cases[] = {{"the key comes after the first failed read", 1}, {"no key at all", -1}};
+  const TKeyCase cases[] = {
+      {"the key comes after the first failed read", 1, false},
+      {"no key at all", -1, false},
+      {"no key at all, the library handing back its input", -1, true},
+  };
   for (const TKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     TQVDatabase(path_).Exec("delete from QVTRANSACTION");
     static int failing = 0;
+    static bool handsBack = false;
+    handsBack = c.handsBackInput;
     TQVRowWriter writer = ServerRowWriter();
     writer.Encrypt = [](const std::string& plain, std::string& encrypted) {
+      if (failing != 0) return false;
       encrypted = TQVEncrypt().EncryptString(plain);
       return !encrypted.empty();
     };
     writer.Decrypt = [](const std::string& encrypted, std::string& plain) {
       if (failing != 0) {
         if (failing > 0) --failing;
-        return false;
+        if (handsBack) plain = encrypted;
+        return handsBack;
       }
       return TQVEncrypt().TryDecryptString(encrypted, plain);
     };

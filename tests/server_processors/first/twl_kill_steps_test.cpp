@@ -57,18 +57,17 @@ bool IsReversal(const std::string& message) {
   return code == "003031" || code == "173031";
 }
 
-class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {
- protected:
-  // The rows waiting in one of KdrCom's folders (its spool, its journal).
-  static std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> rows;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), error)) {
-      if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
-    }
-    return rows;
+// The rows waiting in one of KdrCom's folders (its spool, its journal, its quarantine).
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> rows;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), error)) {
+    if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
   }
-};
+  return rows;
+}
+
+class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {};
 
 TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   const TKillCase& c = GetParam();
@@ -208,6 +207,8 @@ TEST_P(TWLKeySilenceTest, ASaleCutByTheEndOfServerAndKdrComGoesOnce) {
   EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"})) << Log();
   EXPECT_EQ(Log().find("is set aside in"), std::string::npos) << Log();
   EXPECT_EQ(Log().find("it is taken again"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("set aside as damaged"), std::string::npos) << Log();
+  EXPECT_TRUE(FilesIn("C:\\TWL\\Quarantine").empty()) << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(SilentFor, TWLKeySilenceTest, ::testing::Values(35, 75),
