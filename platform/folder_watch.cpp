@@ -59,7 +59,7 @@ bool TFolderWatch::Watch(const std::string& path) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   if (inotify_ < 0 || path.empty()) return false;
   if (descriptors_.contains(path)) return true;
-  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), entryEvents_ | kFolderEvents);
+  const int descriptor = ::inotify_add_watch(inotify_, path.c_str(), entryEvents_ | observedEvents_ | kFolderEvents);
   if (descriptor < 0) return false;
   // Another path to the same folder shares the watch; the newest path names it.
   if (const auto old = watches_.find(descriptor); old != watches_.end()) {
@@ -93,6 +93,15 @@ void TFolderWatch::Take() {
   ReadInotifyEvents(
       inotify_,
       [&](const inotify_event& event, std::string_view entry) {
+        if (observer_ != nullptr) {
+          if ((event.mask & IN_Q_OVERFLOW) != 0) {
+            observer_({}, {}, IN_Q_OVERFLOW);
+          } else if (!entry.empty()) {
+            if (const auto watched = watches_.find(event.wd); watched != watches_.end()) {
+              observer_(watched->second.path, entry, event.mask);
+            }
+          }
+        }
         // Most events are of entries no user cares for: dropped before any work.
         if (filter_ != nullptr && !entry.empty() && (event.mask & IN_Q_OVERFLOW) == 0 && !filter_(entry, event.mask)) {
           return;
@@ -179,6 +188,18 @@ void TFolderWatch::SetEntryFilter(TEntryFilter filter, std::uint32_t events) {
   std::lock_guard<std::recursive_mutex> lock(mutex_);
   filter_ = filter;
   if (std::exchange(entryEvents_, events) == events) return;
+  AskForEvents(events | observedEvents_);
+}
+
+void TFolderWatch::SetEntryObserver(TEntryObserver observer, std::uint32_t events) {
+  std::lock_guard<std::recursive_mutex> lock(mutex_);
+  observer_ = observer;
+  if (std::exchange(observedEvents_, events) == events) return;
+  AskForEvents(entryEvents_ | events);
+}
+
+void TFolderWatch::AskForEvents(std::uint32_t events) {
+  if (inotify_ < 0) return;
   // The folders watched already are asked for these events from now on. A
   // path that names another folder now keeps its old watch: its next look
   // finds it changed all the same.

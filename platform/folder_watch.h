@@ -74,6 +74,16 @@ class TFolderWatch {
   // folders' own events and lost events always count.
   void SetEntryFilter(TEntryFilter filter, std::uint32_t events = kEveryEntryEvent);
 
+  // Hears every event of an entry, in the order the system reports them,
+  // before the filter drops any (the folder's watched path, the entry's
+  // name, the mask), and each loss of events (empty path and name,
+  // IN_Q_OVERFLOW): a user that must know which of two changes came first
+  // (an answer taken away, a request of its name made) learns it here,
+  // whatever the filter lets count. `events`: asked of the system besides
+  // the filter's. Called with the watch's lock held: it must not call back.
+  using TEntryObserver = void (*)(std::string_view folder, std::string_view name, std::uint32_t mask);
+  void SetEntryObserver(TEntryObserver observer, std::uint32_t events);
+
   TFolderWatch(const TFolderWatch&) = delete;
   TFolderWatch& operator=(const TFolderWatch&) = delete;
 
@@ -111,8 +121,13 @@ class TFolderWatch {
   std::map<int, TListener> listeners_;
   std::shared_ptr<const std::vector<TListener>> heard_ = std::make_shared<std::vector<TListener>>();
   int nextListener_ = 0;
+  // Asks the system for the events of entries the users want on every folder watched.
+  void AskForEvents(std::uint32_t events);
+
   TEntryFilter filter_ = nullptr;
   std::uint32_t entryEvents_ = kEveryEntryEvent;
+  TEntryObserver observer_ = nullptr;
+  std::uint32_t observedEvents_ = 0;
 };
 
 }  // namespace quorlen

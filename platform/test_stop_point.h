@@ -20,6 +20,9 @@ inline constexpr const char* kStepRowStored = "row-stored";
 // A link server's end: its threads ended, its objects and static objects
 // not released yet.
 inline constexpr const char* kStepThreadsEnded = "threads-ended";
+// A link server's step of a host call: the request read, its journal entry
+// not written yet.
+inline constexpr const char* kStepBeforeJournal = "before-journal";
 // A link server's step before a host call's first byte: the request read and
 // journalled, its journal entry not yet marked as begun.
 inline constexpr const char* kStepBeforeFirstByte = "before-first-byte";

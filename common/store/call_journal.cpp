@@ -1,12 +1,15 @@
 #include "common/store/call_journal.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include <algorithm>
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #include "common/base/qv_exception.h"
@@ -29,8 +32,15 @@ constexpr std::size_t kHandedIdentityLimit = 512;
 // An entry's mark of a request not gone: its name with this in place of ".row".
 constexpr const char* kEntrySuffix = ".row";
 constexpr const char* kUnsentSuffix = ".unsent";
-// Read by whichever member of the root's group resolves the journal.
-constexpr unsigned kMarkMode = kGroupWriteFileMode;
+// The journal's folder is the group's: any member may put a file of any
+// name there. A mark counts only as its program made it: a regular file of
+// one name, readable by its owner alone (so no one else can link it under
+// another name), owned by whoever wrote the entry, holding the entry's name
+// (a mark renamed beside another entry says nothing of it). The program and
+// the server that started it run as one user.
+constexpr unsigned kMarkMode = 0600;
+// Longer than any entry's name.
+constexpr std::size_t kLongestMark = 256;
 
 bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -117,7 +127,7 @@ TQVRowSpool::TSpooled TCallJournal::Begin(const TQVTransactionValues& request) {
   // Not synced on its own: a mark a crash loses leaves the entry counted as
   // sent, which never costs a row. One that cannot be written at all leaves
   // the call unable to tell, so it does not go.
-  if (marks_ == TSendMarks::Kept && !WriteFileAtomic(UnsentMarkOf(entry.Name), "", kMarkMode)) {
+  if (marks_ == TSendMarks::Kept && !WriteFileAtomic(UnsentMarkOf(entry.Name), entry.Name, kMarkMode)) {
     End(entry);
     throw EQuorlenError("Cannot write the mark of a call not sent yet in " + entries_.Folder());
   }
@@ -148,7 +158,24 @@ std::string TCallJournal::UnsentMarkOf(const std::string& entryName) const {
 }
 
 bool TCallJournal::HasUnsentMark(const std::string& entryName) const {
-  return ::access(UnsentMarkOf(entryName).c_str(), F_OK) == 0;
+  struct stat entry {};
+  if (::lstat(JoinPath(entries_.Folder(), entryName).c_str(), &entry) != 0) return false;
+  struct stat mark {};
+  const int fd = OpenFileSafely(UnsentMarkOf(entryName), O_RDONLY | O_NONBLOCK, TFileMode{kMarkMode, entry.st_uid},
+                                kExistingOnly, &mark);
+  if (fd < 0) return false;
+  char text[kLongestMark];
+  std::size_t size = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, text + size, sizeof text - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    size += static_cast<std::size_t>(n);
+    if (size == sizeof text) break;
+  }
+  ::close(fd);
+  return mark.st_uid == entry.st_uid && mark.st_nlink == 1 && (mark.st_mode & 07777) == kMarkMode &&
+         std::string_view(text, size) == entryName;
 }
 
 bool TCallJournal::NeverSent(const std::string& identity) const {
@@ -209,6 +236,10 @@ bool TCallJournal::EntryOf(const std::string& identity, bool onlyUnsent) const {
     std::string held;
     try {
       if (entries_.Read(name, request, &held) && held == identity) return true;
+    } catch (const ESpoolWaitsForKey&) {
+      // Whole as far as anyone knows: it may carry the call, and is read
+      // again once the key comes; nothing it says is "not sent" meanwhile.
+      if (!onlyUnsent) return true;
     } catch (const EQuorlenError&) {
       // Damaged: it carries no identity that can be read, and nothing it
       // says can be taken as "not sent".
@@ -274,6 +305,12 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     std::string identity;
     try {
       if (!entries_.Read(name, request, &identity)) continue;
+    } catch (const ESpoolWaitsForKey& e) {
+      // Whole, as far as anyone knows: kept, and read again once the key
+      // service answers (the entries after it wait for the same key).
+      TransactLog(true, 0, "ERROR: " + operation + "- a journal entry cannot be read yet: " + name + " (" + e.what() +
+                               ")");
+      break;
     } catch (const EQuorlenError& e) {
       // Cut or flipped between an end and the restart: kept aside for a
       // look, named in the audit; the program that saw the call end keeps

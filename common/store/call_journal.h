@@ -136,10 +136,12 @@ class TCallJournal {
   // does; the calls still in flight are not touched. Raises as Resolve does.
   int ResolveLeft(TQVDatabase& database, TQVRowSpool& spool, const std::string& operation);
   bool HasLeft() const;
+  // The newest entry's sequence number, begun or written (TQVRowSpool::LastSequence).
+  uint64_t LastSequence() const { return entries_.LastSequence(); }
   // Whether no entry is on disk: no call in flight, none left.
   bool Empty() const { return entries_.Empty(); }
   // Whether an entry that reads whole carries `identity` (a damaged one
-  // carries none).
+  // carries none), or one that cannot be read for want of the key may.
   bool Holds(const std::string& identity) const;
   // An entry whose identity `heldElsewhere` finds in another journal (a link
   // server's entry of the same call, which the server's own entry of an

@@ -112,7 +112,16 @@ uint64_t SequenceOf(const std::string& name) {
 
 uint64_t StoredSequence(const std::string& folder) {
   std::string text;
-  if (!ReadWholeFile(JoinPath(folder, kSequenceFile), text)) return 0;
+  const std::string path = JoinPath(folder, kSequenceFile);
+  try {
+    if (!ReadSpoolFile(path, text)) return 0;
+  } catch (const EQuorlenError& e) {
+    // A FIFO, a link or another's file in its place is never waited on nor
+    // believed: the names of the rows still spooled keep their order, and
+    // the next number written replaces it.
+    TransactLog(true, 0, "ERROR: The spool's sequence " + path + " is not read (" + e.what() + "); it is written anew");
+    return 0;
+  }
   uint64_t value = 0;
   for (const char c : text) {
     if (c < '0' || c > '9') break;
@@ -375,6 +384,9 @@ bool TQVRowSpool::TryDecrypt(const std::string& encrypted, std::string& plain) c
   } catch (const std::exception&) {
     plain.clear();
   }
+  // The link programs' encryption library hands back what it was given when
+  // it cannot decrypt (no key to be had): nothing was decrypted then.
+  if (plain == encrypted) plain.clear();
   return !plain.empty();
 }
 
@@ -392,8 +404,46 @@ void TQVRowSpool::Audit(const std::string& text, TEventType type) const {
   AuditHostOutcome("Spool", text, eventSource_, type);
 }
 
+TQVRowSpool::TDecrypted TQVRowSpool::DecryptFile(const std::string& bytes, std::string& plain,
+                                                  std::optional<bool>& cipherWorks) const {
+  if (TryDecrypt(bytes, plain)) return TDecrypted::Read;
+  if (!cipherWorks) cipherWorks = CipherWorks();
+  if (!*cipherWorks) return TDecrypted::WaitsForKey;
+  // The key may have come between the two asks (a key service that was
+  // silent answers now): only a file the working cipher cannot read either
+  // is damaged.
+  return TryDecrypt(bytes, plain) ? TDecrypted::Read : TDecrypted::Damaged;
+}
+
+bool TQVRowSpool::Damaged(const std::string& name) const {
+  std::string bytes;
+  try {
+    if (!ReadSpoolFile(JoinPath(folder_, name), bytes)) return false;
+  } catch (const EQuorlenError&) {
+    return true;
+  }
+  std::string plain;
+  std::optional<bool> cipherWorks;
+  switch (DecryptFile(bytes, plain, cipherWorks)) {
+    case TDecrypted::WaitsForKey:
+      return false;
+    case TDecrypted::Damaged:
+      return true;
+    case TDecrypted::Read:
+      break;
+  }
+  try {
+    (void)Deserialize(plain);
+    return false;
+  } catch (const EQuorlenError&) {
+    return true;
+  }
+}
+
 bool TQVRowSpool::SetAsideDamaged(const std::string& name, const std::string& why, const std::string& what) const {
-  if (!CipherWorks()) return false;
+  // Judged again here, whatever the reader saw: an entry that could not be
+  // read for want of the key is whole, and kept to be read again.
+  if (!Damaged(name)) return false;
   Quarantine(name, why, what);
   return true;
 }
@@ -451,6 +501,10 @@ std::vector<std::string> TQVRowSpool::Files() const {
 
 uint64_t TQVRowSpool::Sequence(const std::string& name) { return SequenceOf(name); }
 
+uint64_t TQVRowSpool::LastSequence() const {
+  return std::max(StoredSequence(folder_), SequenceOf(NewestFile()));
+}
+
 std::string TQVRowSpool::NewestFile() const {
   const std::vector<std::string> names = Files();
   return names.empty() ? std::string() : names.back();
@@ -464,7 +518,15 @@ bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::
   std::string bytes;
   if (!ReadSpoolFile(JoinPath(folder_, name), bytes)) return false;
   std::string plain;
-  if (!TryDecrypt(bytes, plain)) throw EQuorlenError("Cannot decrypt a spooled row");
+  std::optional<bool> cipherWorks;
+  switch (DecryptFile(bytes, plain, cipherWorks)) {
+    case TDecrypted::WaitsForKey:
+      throw ESpoolWaitsForKey();
+    case TDecrypted::Damaged:
+      throw EQuorlenError("Cannot decrypt a spooled row");
+    case TDecrypted::Read:
+      break;
+  }
   row = Deserialize(plain, identity);
   if (identity != nullptr && identity->empty()) *identity = name;
   return true;
@@ -497,11 +559,15 @@ bool TQVRowSpool::FlushFile(TQVDatabase& database, const std::string& name, std:
     return false;
   }
   std::string plain;
-  if (!TryDecrypt(bytes, plain)) {
-    if (!cipherWorks) cipherWorks = CipherWorks();
-    // Without a working cipher the file may be whole: it waits for the key.
-    if (*cipherWorks) Quarantine(name, "it does not decrypt");
-    return false;
+  switch (DecryptFile(bytes, plain, cipherWorks)) {
+    case TDecrypted::WaitsForKey:
+      // Without a working cipher the file may be whole: it waits for the key.
+      return false;
+    case TDecrypted::Damaged:
+      Quarantine(name, "it does not decrypt");
+      return false;
+    case TDecrypted::Read:
+      break;
   }
   TQVTransactionValues row;
   std::string identity;

@@ -18,12 +18,20 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/base/qv_exception.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "common/system/sys_event_log.h"
 #include "platform/event_log.h"
 
 namespace quorlen {
+
+// A spooled file that cannot be read now for want of the card-data key: it
+// may be whole, and waits for the key; never taken as damaged.
+class ESpoolWaitsForKey : public EQuorlenError {
+ public:
+  ESpoolWaitsForKey() : EQuorlenError("Cannot decrypt a spooled row: the card-data key cannot be had now") {}
+};
 
 // The folder of the spool below a program's data folder ("C:\TWL", ...).
 std::string SpoolFolderOf(const std::string& dataFolder);
@@ -55,8 +63,13 @@ class TQVRowSpool {
   // higher number was spooled later.
   std::string NewestFile() const;
   static uint64_t Sequence(const std::string& name);
+  // The newest sequence number given in this folder, a row or an entry
+  // written or only begun (the number is kept before its file is written):
+  // unchanged across a call, the call wrote none.
+  uint64_t LastSequence() const;
   // The row of one spooled file; false when the file is gone (inserted by a
-  // flush meanwhile). Raises EQuorlenError when it cannot be read.
+  // flush meanwhile). Raises EQuorlenError when it cannot be read
+  // (ESpoolWaitsForKey when only the key is wanting).
   bool Read(const std::string& name, TQVTransactionValues& row, std::string* identity = nullptr) const;
   // True while the file is spooled (not yet removed by a flush).
   bool Holds(const std::string& name) const;
@@ -76,7 +89,12 @@ class TQVRowSpool {
   // traced and audited with its name as a damaged `what` ("spooled row",
   // "journal entry"): true. False, with the file left, while the cipher
   // itself does not work (the file may be whole and wait for the key).
+  // False, with the file left, too when the file reads whole now (the key
+  // came since its reader failed): only a file whose own check fails is damaged.
   bool SetAsideDamaged(const std::string& name, const std::string& why, const std::string& what) const;
+  // Whether the file is damaged: its own check fails, or it does not decrypt
+  // while the cipher works. A file that waits for the key, or is gone, is not.
+  bool Damaged(const std::string& name) const;
 
   // The plain text of a row in a file and back (exposed for tests): its
   // checksum line, then one line per field. A text without an identity
@@ -91,6 +109,10 @@ class TQVRowSpool {
  private:
   std::string Encrypt(const std::string& plain) const;
   bool TryDecrypt(const std::string& encrypted, std::string& plain) const;
+  enum class TDecrypted { Read, WaitsForKey, Damaged };
+  // A file's bytes decrypted; `cipherWorks` asked once for the caller's pass
+  // at the first file that does not decrypt.
+  TDecrypted DecryptFile(const std::string& bytes, std::string& plain, std::optional<bool>& cipherWorks) const;
   // The cipher works now: a file it cannot read is damaged, not waiting for a key.
   bool CipherWorks() const;
   void Quarantine(const std::string& name, const std::string& why, const std::string& what = "spooled row") const;

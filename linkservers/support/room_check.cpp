@@ -4,6 +4,7 @@
 #include "common/store/outcome_room.h"
 #include "common/system/sys_event_log.h"
 #include "platform/error_info.h"
+#include "platform/test_stop_point.h"
 
 namespace quorlen {
 
@@ -21,6 +22,7 @@ HRESULT JournalOrRefuse(TCallJournal& journal, std::optional<TCallInFlight>& inF
     SetThreadErrorInfo(kDatabaseReplacedText);
     return MakeHResult(0x80040011);
   }
+  TestStopPoint(kStepBeforeJournal);
   if (BeginJournalledCall(journal, inFlight, request, operation)) return S_OK;
   SetThreadErrorInfo(kNotJournalledText);
   return MakeHResult(0x80040011);

@@ -1,6 +1,7 @@
 #include "server/intake/given_answers.h"
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_stamp.h"
+#include "platform/folder_watch.h"
 #include "server/intake/folder_listings.h"
 #include "server/intake/placed_answers.h"
 
@@ -33,6 +35,15 @@ struct TGiven {
   TFileStamp stamp;
   // The request file it answers, as its writer names it.
   std::string request;
+  // What the folder's changes told, in their order, since it was promised:
+  // only while `ordered` (its folder's every change is told, and none was
+  // lost since).
+  bool ordered = false;
+  std::uint64_t lossesAtPromise = 0;
+  // It was taken away (read) since it was last put in place.
+  bool goneSeen = false;
+  // The request file under its request's name now was made while it stood.
+  bool restCame = false;
 };
 
 struct TGivenState {
@@ -44,6 +55,10 @@ struct TGivenState {
   bool sweeping = false;
   // How many names each folder swept held, by folder; the sweeper's alone.
   std::unordered_map<std::string, std::size_t> folderSizes;
+  // The answer of each request remembered, by the request's path.
+  std::unordered_map<std::string, std::string> byRequest;
+  // How many times the folders' changes were lost.
+  std::uint64_t losses = 0;
 };
 
 TGivenState& State() {
@@ -84,6 +99,38 @@ bool CameAt(const std::string& path, std::int64_t& at) {
 bool Stands(const std::string& answerPath, const TGiven& given) {
   TFileStamp stamp;
   return IsAnswer(answerPath, stamp) && stamp == given.stamp;
+}
+
+// Whether the folder's changes, in their order, told that the request file
+// under the request's name now was made while the answer stood unread.
+// `state.lock` held.
+bool CameWhileItStood(const TGivenState& state, const TGiven& given) {
+  return given.ordered && given.lossesAtPromise == state.losses && given.restCame;
+}
+
+// Remembers which answer a request's path has. `state.lock` held.
+void Index(TGivenState& state, const std::string& answerPath, TGiven& given, const std::string& requestPath) {
+  if (!given.request.empty() && given.request != requestPath) {
+    const auto old = state.byRequest.find(given.request);
+    if (old != state.byRequest.end() && old->second == answerPath) state.byRequest.erase(old);
+  }
+  given.request = requestPath;
+  if (!requestPath.empty()) state.byRequest[requestPath] = answerPath;
+}
+
+// Forgets an answer. `state.lock` held.
+void Forget(TGivenState& state, std::unordered_map<std::string, TGiven>::iterator it) {
+  const auto index = state.byRequest.find(it->second.request);
+  if (index != state.byRequest.end() && index->second == it->first) state.byRequest.erase(index);
+  state.given.erase(it);
+}
+
+// Whether every change of the folder of `path` is told in order now.
+bool ChangesTold(const std::string& path) {
+  const auto slash = path.rfind('/');
+  if (slash == std::string::npos) return false;
+  std::uint64_t generation = 0;
+  return TFolderWatch::Instance().Generation(path.substr(0, slash == 0 ? 1 : slash), generation);
 }
 
 // Whether the request file at `requestPath` came while the answer was put
@@ -169,26 +216,31 @@ void Sweep(std::vector<TCheck>& checks, std::unordered_map<std::string, std::siz
   folderSizes.swap(sizes);
 }
 
-// Forgets those no longer needed, unless given again or placed meanwhile.
-// `state.lock` held.
+// Forgets those no longer needed, unless given again or placed meanwhile,
+// or a request of theirs came while they stood. `state.lock` held.
 void Settle(TGivenState& state, const std::vector<TCheck>& checks) {
   for (const TCheck& check : checks) {
     if (check.needed) continue;
     const auto it = state.given.find(check.answer);
-    if (it == state.given.end()) continue;
-    if (it->second.placedAt == check.given.placedAt && it->second.stamp == check.given.stamp) state.given.erase(it);
+    if (it == state.given.end() || CameWhileItStood(state, it->second)) continue;
+    if (it->second.placedAt == check.given.placedAt && it->second.stamp == check.given.stamp) Forget(state, it);
   }
 }
 
 }  // namespace
 
 void TGivenAnswers::Promised(const std::string& answerPath, const std::string& requestPath) {
+  const bool ordered = ChangesTold(answerPath);
   TGivenState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   TGiven& given = state.given[answerPath];
   given.placedAt = 0;
   given.stamp = {};
-  given.request = requestPath;
+  Index(state, answerPath, given, requestPath);
+  given.ordered = ordered;
+  given.lossesAtPromise = state.losses;
+  given.goneSeen = false;
+  given.restCame = false;
 }
 
 namespace {
@@ -235,7 +287,7 @@ void TGivenAnswers::Placed(const std::string& answerPath) {
         it->second.placedAt = stamp.changed;
         it->second.stamp = stamp;
       } else {
-        state.given.erase(it);
+        Forget(state, it);
       }
     }
     if (!state.sweeping && state.given.size() >= state.sweepAt) {
@@ -271,27 +323,63 @@ void TGivenAnswers::Standing(const std::string& answerPath, const std::string& r
   TGiven& given = state.given[answerPath];
   given.placedAt = stamp.changed;
   given.stamp = stamp;
-  given.request = requestPath;
+  Index(state, answerPath, given, requestPath);
+  // What came before this run's watch is not told: the times alone judge.
+  given.ordered = false;
 }
 
 void TGivenAnswers::Dropped(const std::string& answerPath) {
   TGivenState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
-  state.given.erase(answerPath);
+  const auto it = state.given.find(answerPath);
+  if (it != state.given.end()) Forget(state, it);
 }
 
 bool TGivenAnswers::Unread(const std::string& requestPath, const std::string& answerPath) {
+  // The changes told so far are heard first: a server busy until now learns
+  // whether the answer was read before or after the request was made.
+  TFolderWatch::Instance().Take();
   TGivenState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   const auto it = state.given.find(answerPath);
   if (it == state.given.end()) return false;
   if (it->second.placedAt == 0 || Stands(answerPath, it->second)) return true;
   // Gone: read by its point of sale. What came under the request's name
-  // while it was put in place is still the rest; the answer is not needed
-  // any more.
-  const bool rest = CameBefore(requestPath, it->second);
-  state.given.erase(it);
+  // while it was put in place, or while it stood unread, is still the rest;
+  // the answer is not needed any more.
+  const bool rest = CameBefore(requestPath, it->second) ||
+                    (requestPath == it->second.request && CameWhileItStood(state, it->second));
+  Forget(state, it);
   return rest;
+}
+
+const std::uint32_t TGivenAnswers::kObservedEvents = IN_DELETE | IN_MOVED_FROM;
+
+void TGivenAnswers::Observe(std::string_view folder, std::string_view name, std::uint32_t mask) {
+  TGivenState& state = State();
+  const std::lock_guard<std::mutex> guard(state.lock);
+  if ((mask & IN_Q_OVERFLOW) != 0) {
+    ++state.losses;
+    return;
+  }
+  if (state.given.empty()) return;
+  while (!folder.empty() && folder.back() == '/' && folder.size() > 1) folder.remove_suffix(1);
+  std::string path(folder);
+  if (path != "/") path += '/';
+  path.append(name);
+  const bool came = (mask & (IN_CREATE | IN_MOVED_TO)) != 0;
+  const bool went = (mask & (IN_DELETE | IN_MOVED_FROM)) != 0;
+  if (!came && !went) return;
+  if (const auto answer = state.given.find(path); answer != state.given.end()) {
+    answer->second.goneSeen = went;
+    return;
+  }
+  const auto request = state.byRequest.find(path);
+  if (request == state.byRequest.end()) return;
+  const auto answer = state.given.find(request->second);
+  if (answer == state.given.end()) return;
+  // The file under the name now is the one just made, or none.
+  answer->second.restCame = came && !answer->second.goneSeen;
 }
 
 bool TGivenAnswers::RequestCameBefore(const std::string& requestPath, std::int64_t placedAt) {

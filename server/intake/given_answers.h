@@ -22,7 +22,9 @@
 // answer placed held up the request loop's renames into the same folder.
 // Any thread.
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/fd_io.h"
 #include "platform/file_stamp.h"
@@ -58,6 +60,15 @@ class TGivenAnswers {
   // place): then it is the rest of that answer's request, or that request
   // sent again before its answer was read, never a new one.
   static bool RequestCameBefore(const std::string& requestPath, std::int64_t placedAt);
+  // Hears the changes of the request folders in the order they came
+  // (TFolderWatch::SetEntryObserver): an answer placed or taken away, a
+  // request file of an answer's name made or gone. A request file made while
+  // its name's answer stood unread is the rest of the request answered even
+  // when the server looks at it only after the answer was read (a busy
+  // server); one made after the answer was read is new, however soon.
+  static void Observe(std::string_view folder, std::string_view name, std::uint32_t mask);
+  // The events Observe needs besides the arrivals of request files.
+  static const std::uint32_t kObservedEvents;
   // How many answers are remembered.
   static std::size_t Count();
   // The fewest answers remembered that bring a sweep.

@@ -21,6 +21,7 @@
 #include "platform/group_member.h"
 #include "platform/system_root.h"
 #include "server/intake/folder_file_io.h"
+#include "server/intake/given_answers.h"
 #include "server/intake/intake_text.h"
 #include "server/intake/trace_once.h"
 
@@ -177,6 +178,9 @@ TTransactFileQueue::TTransactFileQueue(TIPRequestQueue& ipQueue) : ipQueue_(ipQu
   // own renames and answers, the system reports nine (none of a file going)
   // and the loop takes one.
   TFolderWatch::Instance().SetEntryFilter(&IsRequestArrival, kArrivals);
+  // Whether a request came before or after its name's answer was read is
+  // told by the order of the folder's changes, which the filter does not count.
+  TFolderWatch::Instance().SetEntryObserver(&TGivenAnswers::Observe, TGivenAnswers::kObservedEvents);
 }
 
 std::string TTransactFileQueue::TimeStamp(const LocalDateTime& t) {

@@ -130,6 +130,9 @@ bool LinkCallJournalsHold(const std::string& identity) {
       std::string held;
       try {
         if (journal.Read(name, request, &held) && held == identity) return true;
+      } catch (const ESpoolWaitsForKey&) {
+        // Whole as far as anyone knows, and not read yet: it may hold it.
+        return true;
       } catch (const std::exception&) {
         // Damaged: its link server sets it aside, and it carries no call.
       }

@@ -77,11 +77,12 @@ void SortFolders(std::vector<std::string>& folders) {
   folders.erase(std::unique(folders.begin(), folders.end(), same), folders.end());
 }
 
+// What came of the create (S_OK where there is nothing to create).
 template <typename Object>
-void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Object>&)>& create,
-            std::shared_ptr<Object>& object) {
+HRESULT Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Object>&)>& create,
+               std::shared_ptr<Object>& object) {
   object.reset();
-  if (!create) return;
+  if (!create) return S_OK;
   HRESULT hr = create(object);
   // A class offered only by a local server refuses the request for any kind
   // of server once; the second request asks for a local one.
@@ -94,6 +95,13 @@ void Create(const char* classId, const std::function<HRESULT(std::shared_ptr<Obj
                 std::string("ERROR: TConnectionManager- ") + classId + " not created (" +
                     FormatHResult(hr) + (text.empty() ? "" : " " + text) + ")");
   }
+  return hr;
+}
+
+// Whether a link server whose objects could not be made may be there at
+// the next try: a class the layer does not know is not.
+bool MayBeMadeLater(HRESULT first, HRESULT second) {
+  return first != local_server_error::ClassNotRegistered && second != local_server_error::ClassNotRegistered;
 }
 
 // A failure of these calls is not looked at; a missing object is traced.
@@ -148,9 +156,10 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
 }
 
 void TConnectionManager::StartKdrCom() {
-  Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
-  Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
+  const HRESULT retail = Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
+  const HRESULT general = Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
   if (retail_ && kdrGeneral_) kdrComRan_ = true;
+  kdrComAwaited_ = !(retail_ && kdrGeneral_) && MayBeMadeLater(retail, general);
   if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
     CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
   }
@@ -162,9 +171,10 @@ void TConnectionManager::StartKdrCom() {
 }
 
 void TConnectionManager::StartFennickCom() {
-  Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
-  Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
+  const HRESULT storeValue = Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
+  const HRESULT general = Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
   if (storeValue_ && fennickGeneral_) fennickComRan_ = true;
+  fennickComAwaited_ = !(storeValue_ && fennickGeneral_) && MayBeMadeLater(storeValue, general);
   if (merchantSettings_->GiftCardProcessor == kFennick) {
     CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
                 &fennickcom::IGeneral::StartServer);
@@ -224,23 +234,43 @@ int SettleLeftLostCalls(TLinkServer link) {
 
 }  // namespace
 
+bool TConnectionManager::KdrComWanted() const {
+  return merchantSettings_ && merchantSettings_->CreditCardProcessor == kFirstProcessor;
+}
+
+bool TConnectionManager::FennickComWanted() const {
+  return merchantSettings_ && merchantSettings_->GiftCardProcessor == kFennick;
+}
+
+namespace {
+
+// What the trace says of a link server started again: one that never ran
+// here recovers what it left itself, as it starts.
+bool SayRevived(const char* program, bool ran) {
+  TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + program +
+                           (ran ? " has ended; it is started again"
+                                : " was not created when the server started; it is created again"));
+  return ran;
+}
+
+}  // namespace
+
 bool TConnectionManager::ReviveKdrCom() {
   if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_) && !KdrComMissing()) return false;
-  TransactLog(true, 0, "ERROR: TConnectionManager- KdrCom has ended; it is started again");
+  const bool ran = SayRevived("KdrCom", kdrComRan_);
   // No reversal pass takes the ended server's object from now on.
   {
     std::lock_guard lock(runnerRetailLock_);
     runnerRetail_.reset();
   }
-  RecoverAfter(TLinkServer::KdrCom);
+  if (ran) RecoverAfter(TLinkServer::KdrCom);
   StartKdrCom();
   return true;
 }
 
 bool TConnectionManager::ReviveFennickCom() {
   if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_) && !FennickComMissing()) return false;
-  TransactLog(true, 0, "ERROR: TConnectionManager- FennickCom has ended; it is started again");
-  RecoverAfter(TLinkServer::FennickCom);
+  if (SayRevived("FennickCom", fennickComRan_)) RecoverAfter(TLinkServer::FennickCom);
   StartFennickCom();
   return true;
 }

@@ -125,11 +125,20 @@ class TConnectionManager {
   void ListSettingsFolders();
   // Whether KdrCom or FennickCom has ended (its objects' connection closed).
   bool LinkServerGone() const;
-  // Whether the link server, having run, was not started again (an object of
-  // it missing since): the next request tries, never a tick, so a program
-  // that cannot start costs a line a request, not a line a second.
-  bool KdrComMissing() const { return kdrComRan_ && (!retail_ || !kdrGeneral_); }
-  bool FennickComMissing() const { return fennickComRan_ && (!storeValue_ || !fennickGeneral_); }
+  // Whether the link server, having run or being the store's processor, was
+  // not started (an object of it missing): the next request tries, never a
+  // tick, so a program that cannot start costs a line a request, not a line
+  // a second. One that could not be created at the start (its own start
+  // held by a silent key service past the wait) is created at the next
+  // request, never left out until the server is started again.
+  bool KdrComMissing() const {
+    return (kdrComRan_ || (kdrComAwaited_ && KdrComWanted())) && (!retail_ || !kdrGeneral_);
+  }
+  bool FennickComMissing() const {
+    return (fennickComRan_ || (fennickComAwaited_ && FennickComWanted())) && (!storeValue_ || !fennickGeneral_);
+  }
+  bool KdrComWanted() const;
+  bool FennickComWanted() const;
   // The link server found ended is started again as ReviveEndedServers does
   // it; true when it had ended.
   bool ReviveKdrCom();
@@ -175,6 +184,9 @@ class TConnectionManager {
   // the next request, never left to the server's restart.
   bool kdrComRan_ = false;
   bool fennickComRan_ = false;
+  // Its objects could not be made at the last try, for a reason that may pass.
+  bool kdrComAwaited_ = false;
+  bool fennickComAwaited_ = false;
   // The ticks a link server has been seen gone between calls, with no
   // request to start it again: it is started after a few, for the
   // reversals due that go through it.

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/folder_watch.h"
 #include "platform/system_root.h"
 #include "server/intake/given_answers.h"
 #include "tests/server_intake/intake_fixture.h"
@@ -219,6 +220,68 @@ TEST_F(UnreadAnswerTest, TheRestIsKnownByWhenItCameUnderTheName) {
     (void)::unlink(InFolder("s.ans").c_str());
   }
   EXPECT_EQ(SetAside("s.req").size(), 1u);
+}
+
+// A server busy with another till looks at a request only after its point
+// of sale has read the answer of its name: the order of the folder's changes
+// tells the rest, written while the answer stood unread, from a request
+// written after the answer was read, however close the two and whatever the
+// files' times say. Each order of the point of sale's three steps.
+TEST_F(UnreadAnswerTest, TheOrderOfTheFolderChangesTellsTheRestFromANewRequest) {
+  TFolderWatch& watch = TFolderWatch::Instance();
+  watch.SetEntryObserver(&TGivenAnswers::Observe, TGivenAnswers::kObservedEvents);
+  ASSERT_TRUE(watch.Watch(Folder()));
+  uint64_t generation = 0;
+  if (!watch.Generation(Folder(), generation)) GTEST_SKIP() << "the folder's changes are not all told here";
+  enum TStep { WriteAgain, ReadAnswer, TakeBack };
+  struct TOrder {
+    const char* name;
+    std::vector<TStep> steps;
+    bool setAside;
+  };
+  const TOrder orders[] = {
+      {"written again while the answer stood, then the answer read", {WriteAgain, ReadAnswer}, true},
+      {"the answer read, then written again", {ReadAnswer, WriteAgain}, false},
+      {"written again, taken back, the answer read, written again", {WriteAgain, TakeBack, ReadAnswer, WriteAgain},
+       false},
+      {"written again, taken back and again while it stood, then read", {WriteAgain, TakeBack, WriteAgain, ReadAnswer},
+       true},
+  };
+  for (const TOrder& order : orders) {
+    SCOPED_TRACE(order.name);
+    watch.Take();
+    Write("b.req", kSale);
+    ASSERT_EQ(Process("b.req"), 1);
+    ASSERT_TRUE(Exists("b.ans"));
+    // The answer's own change is stamped after the steps' files would be:
+    // only the order of the changes can tell them apart.
+    for (const TStep step : order.steps) {
+      switch (step) {
+        case WriteAgain:
+          Write("b.req", kRest);
+          break;
+        case ReadAnswer:
+          ASSERT_EQ(::unlink(InFolder("b.ans").c_str()), 0);
+          break;
+        case TakeBack:
+          ASSERT_EQ(::unlink(InFolder("b.req").c_str()), 0);
+          break;
+      }
+    }
+    EXPECT_EQ(Process("b.req"), order.setAside ? 0 : 1);
+    EXPECT_EQ(Exists("b.ans"), !order.setAside);
+    EXPECT_FALSE(Exists("b.req"));
+    (void)::unlink(InFolder("b.ans").c_str());
+  }
+  // Each set aside under a name of its own beside the first.
+  std::size_t setAside = 0;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.File("Quorlen/History"), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("b", 0) == 0 && name.ends_with(".req")) ++setAside;
+  }
+  EXPECT_EQ(setAside, 2u);
+  watch.SetEntryObserver(nullptr, 0);
 }
 
 // A day of requests under new names, each answer read at once: what is

@@ -104,6 +104,57 @@ TEST_F(RequestIntakeTest, ARequestStillBeingWrittenIsTakenWholeOnceItsWriterClos
   EXPECT_EQ(Log().find("Unrecognized"), std::string::npos) << Log();
 }
 
+// A till whose wait ran out as its answer was placed writes its request
+// again and then reads the answer, while the server is busy with another
+// till's sale at a slow host: the server meets the second file only after
+// the answer was read, and still knows it was made while the answer stood
+// unread. It is set aside, never charged again. A till that reads its answer
+// first and then writes under the name is served, busy server or not.
+TEST_F(RequestIntakeTest, ARequestWrittenAgainBeforeItsAnswerWasReadIsNeverChargedAgain) {
+  StartWithHost(R"({"tls": "host", "slow": 2.0})");
+  struct Case {
+    const char* name;
+    bool readFirst;
+  };
+  const Case cases[] = {{"AGAIN", false}, {"READ-THEN-AGAIN", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const std::string request = kMerchant + name + ".req";
+    const std::string answerPath = root_.File(kMerchant + name + ".ans");
+    WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
+    const std::string answer = Answer(kMerchant + name + ".ans");
+    ASSERT_EQ(answer.rfind("\"Y", 0), 0u) << answer << Log();
+    // Another till's sale takes the server for the host's two seconds.
+    WriteRequest(kMerchant + "OTHER.req", SaleLine(82, "7.50") + "\r\n");
+    ASSERT_TRUE(Eventually([&] { return ::access(root_.File(kMerchant + "OTHER.req").c_str(), F_OK) != 0; })) << Log();
+    std::this_thread::sleep_for(500ms);
+    if (c.readFirst) {
+      ASSERT_EQ(::unlink(answerPath.c_str()), 0);
+      WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
+    } else {
+      WriteRequest(request, SaleLine(81, "12.00") + "\r\n");
+      std::this_thread::sleep_for(100ms);
+      ASSERT_EQ(::unlink(answerPath.c_str()), 0);
+    }
+    const std::string other = Answer(kMerchant + "OTHER.ans");
+    ASSERT_EQ(other.rfind("\"Y", 0), 0u) << other << Log();
+    ASSERT_EQ(::unlink(root_.File(kMerchant + "OTHER.ans").c_str()), 0);
+    if (c.readFirst) {
+      const std::string again = Answer(kMerchant + name + ".ans");
+      EXPECT_EQ(again.rfind("\"Y", 0), 0u) << again << Log();
+      ASSERT_EQ(::unlink(answerPath.c_str()), 0);
+    } else {
+      ASSERT_TRUE(Eventually([&] { return Log().find(name + ".req was made while") != std::string::npos; })) << Log();
+      EXPECT_NE(::access(root_.File(request).c_str(), F_OK), 0);
+      EXPECT_NE(::access(answerPath.c_str(), F_OK), 0) << "nothing answered in the read answer's place";
+    }
+  }
+  std::vector<std::string> amounts = HostAmounts();
+  std::sort(amounts.begin(), amounts.end());
+  EXPECT_EQ(amounts, (std::vector<std::string>{"1200", "1200", "1200", "750", "750"})) << Log();
+}
+
 // A writer that closes its request, opens it again and appends the rest
 // while the server answers the first part (a host that takes a second), or
 // once the first part's answer is in place: either way the first part's

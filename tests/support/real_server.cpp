@@ -156,6 +156,7 @@ bool StoppedAtItsPoint(const std::string& program) {
 }
 
 void KillAtStep(const std::string& program, TKillStep step, const TKillCall& call) {
+  if (step == TKillStep::BeforeTheJournal) AskToStopAt(program, kStepBeforeJournal);
   if (step == TKillStep::BeforeTheFirstByte) AskToStopAt(program, kStepBeforeFirstByte);
   if (step == TKillStep::AfterTheAnswer) AskToStopAt(program, kStepHostAnswered);
   if (step == TKillStep::AfterTheRow) AskToStopAt(program, kStepRowStored);
@@ -167,6 +168,7 @@ void KillAtStep(const std::string& program, TKillStep step, const TKillCall& cal
     case TKillStep::BeforeTheAnswer:
       ASSERT_TRUE(Eventually(call.Sent, std::chrono::seconds(60)));
       break;
+    case TKillStep::BeforeTheJournal:
     case TKillStep::BeforeTheFirstByte:
     case TKillStep::AfterTheAnswer:
     case TKillStep::AfterTheRow:

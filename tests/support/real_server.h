@@ -38,7 +38,7 @@ void AskToStopAt(const std::string& program, const char* point);
 bool StoppedAtItsPoint(const std::string& program);
 
 // The steps of a link server's call at which a test ends it.
-enum class TKillStep { Idle, BeforeTheFirstByte, BeforeTheAnswer, AfterTheAnswer, InTheBusyWait, AfterTheRow };
+enum class TKillStep { Idle, BeforeTheJournal, BeforeTheFirstByte, BeforeTheAnswer, AfterTheAnswer, InTheBusyWait, AfterTheRow };
 
 // What KillAtStep needs of the test's call.
 struct TKillCall {

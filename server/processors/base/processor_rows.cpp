@@ -55,7 +55,21 @@ TCallMark MarkBeforeCall(TLinkServer link) {
   // no later than the newest row read, never taken for the call's.
   mark.NewestSpooled = TQVRowSpool::Sequence(LinkServerSpool(link).NewestFile());
   mark.NewestRow = NewestRowId(ProcessorOf(link));
+  mark.JournalSequence = LinkServerJournal(link, EventSourceServer).LastSequence();
   return mark;
+}
+
+bool LinkEndedBeforeItsJournal(TLinkServer link, const TCallMark& mark) {
+  try {
+    // The number is kept before the entry is written: one begun and cut
+    // off by the end counts as journalled.
+    if (LinkServerJournal(link, EventSourceServer).LastSequence() != mark.JournalSequence) return false;
+    if (TQVRowSpool::Sequence(LinkServerSpool(link).NewestFile()) > mark.NewestSpooled) return false;
+    return NewestRowId(ProcessorOf(link)) <= mark.NewestRow;
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: LinkEndedBeforeItsJournal- ") + e.what());
+    return false;
+  }
 }
 
 bool SpooledRowOfTheCall(TLinkServer link, const TCallMark& mark, const std::string& method,

@@ -31,11 +31,21 @@ bool IsNewerRow(const std::string& qvid, int64_t before);
 // The link server stores or spools the call's row after every row spooled
 // before, so the call's row is a spooled one newer than NewestSpooled, or
 // else the newest stored row, if newer than NewestRow.
+// The sequence its journal had given too: a call the link server ended in
+// before it journalled it never went (it journals every call that moves
+// money before the first byte).
 struct TCallMark {
   int64_t NewestRow = kNoRow;
   uint64_t NewestSpooled = 0;
+  uint64_t JournalSequence = 0;
 };
 TCallMark MarkBeforeCall(TLinkServer link);
+
+// Whether the link server, found ended during a call that it journals,
+// ended before it journalled it: its journal gave no number since the mark
+// (nor did it store or spool a row). Such a call never went: "not sent",
+// nothing reversed. False when it cannot be told.
+bool LinkEndedBeforeItsJournal(TLinkServer link, const TCallMark& mark);
 
 // When the link server had to spool the call's row (the database busy past
 // its wait): the server flushes that spool at once if the database lets it

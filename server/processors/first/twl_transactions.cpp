@@ -238,8 +238,11 @@ bool TTWLRetailTransactions::CallAs(TQVTran& tran, IRetailRef* retail, const std
   // before anything that may wait for the database: it is dropped once the
   // call's row is found in.
   const bool lost = LinkServerLostCode(FReturnText);
-  // One KdrCom had taken but ended before its first byte went: not sent.
-  const bool neverSent = lost && delivered && LinkCallNeverSent(TLinkServer::KdrCom, identity);
+  // One KdrCom had taken but ended before its first byte went, or before it
+  // journalled the call at all: not sent.
+  const bool neverSent = lost && delivered &&
+                         (LinkCallNeverSent(TLinkServer::KdrCom, identity) ||
+                          (movesMoney && LinkEndedBeforeItsJournal(TLinkServer::KdrCom, FBefore)));
   if (lost && movesMoney && delivered && !neverSent) {
     NoteLostLinkCall(TLinkServer::KdrCom, identity,
                      LostCallRow(tran, method, contacting.find("(Override)") != std::string::npos), method);

@@ -196,9 +196,11 @@ bool TFZStoreValueTransactions::Call(TQVTran& tran, const TOperation& op, const 
   // FennickCom ended in the middle of a call that may move value (one it had
   // received): its journal entry becomes the row of unknown outcome, or the
   // server's copy does, kept before anything that may wait for the database.
-  // One FennickCom had taken but ended before its first byte went: not sent.
+  // One FennickCom had taken but ended before its first byte went, or
+  // before it journalled the call at all: not sent.
   const bool neverSent = result == local_server_error::Disconnected && delivered &&
-                         LinkCallNeverSent(TLinkServer::FennickCom, identity);
+                         (LinkCallNeverSent(TLinkServer::FennickCom, identity) ||
+                          (op.MoneyRow != nullptr && LinkEndedBeforeItsJournal(TLinkServer::FennickCom, FBefore)));
   if (result == local_server_error::Disconnected && op.MoneyRow != nullptr && delivered && !neverSent) {
     NoteLostLinkCall(TLinkServer::FennickCom, identity, LostGiftCallRow(op, args), op.Method);
   }

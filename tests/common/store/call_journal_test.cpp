@@ -367,6 +367,65 @@ TEST_F(CallJournalTest, AnEntryWithAFlippedDigitIsSetAsideNotTakenAsTheTruth) {
   EXPECT_TRUE(named);
 }
 
+// An entry that cannot be read for want of the key (a key service silent
+// past the wait) is whole: kept, never set aside as damaged, and read again
+// once the key comes, whether the key stays away for the whole resolution or
+// comes between the failed read and the look at the cipher.
+TEST_F(CallJournalTest, AnEntryUnreadForWantOfTheKeyIsKeptAndReadAgain) {
+  struct TKeyCase {
+    const char* name;
+    int failedDecrypts;  // before the key comes; -1: not during the resolution
+    // A failed decryption gives back its input, as the link programs'
+    // encryption library does, rather than nothing.
+    bool handsBackInput;
+  };
+  const TKeyCase cases[] = {
+      {"the key comes after the first failed read", 1, false},
+      {"no key at all", -1, false},
+      {"no key at all, the library handing back its input", -1, true},
+  };
+  for (const TKeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    static int failing = 0;
+    static bool handsBack = false;
+    handsBack = c.handsBackInput;
+    TQVRowWriter writer = ServerRowWriter();
+    writer.Encrypt = [](const std::string& plain, std::string& encrypted) {
+      if (failing != 0) return false;
+      encrypted = TQVEncrypt().EncryptString(plain);
+      return !encrypted.empty();
+    };
+    writer.Decrypt = [](const std::string& encrypted, std::string& plain) {
+      if (failing != 0) {
+        if (failing > 0) --failing;
+        if (handsBack) plain = encrypted;
+        return handsBack;
+      }
+      return TQVEncrypt().TryDecryptString(encrypted, plain);
+    };
+    TCallJournal journal(root_.File("Journal"), writer, "KdrCom");
+    const std::string name = journal.Begin(Request()).Name;
+    failing = c.failedDecrypts;
+    TQVDatabase database(path_);
+    const int stored = journal.Resolve(database, spool_, "Start");
+    EXPECT_TRUE(journal.TakeSetAside().empty());
+    EXPECT_FALSE(FileExists(root_.File("Quarantine/" + name)));
+    if (c.failedDecrypts < 0) {
+      EXPECT_EQ(stored, 0);
+      EXPECT_TRUE(FileExists(JoinPath(root_.File("Journal"), name)));
+      EXPECT_TRUE(Results().empty());
+      EXPECT_TRUE(journal.HasLeft());
+      failing = 0;
+      EXPECT_EQ(journal.ResolveLeft(database, spool_, "Retry"), 1);
+    } else {
+      EXPECT_EQ(stored, 1);
+    }
+    EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+    EXPECT_TRUE(entries_.Empty());
+  }
+}
+
 // A journal that cannot be written declines the call; the audit tells once
 // per episode, and an entry written again ends the episode.
 TEST_F(CallJournalTest, AJournalThatCannotBeWrittenIsAuditedOncePerEpisode) {

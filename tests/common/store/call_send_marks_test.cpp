@@ -6,9 +6,11 @@
 // An entry without a mark (a journal without them, an earlier version's)
 // counts as sent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,68 @@ TEST_F(CallSendMarksTest, ADamagedEntryWithItsMarkIsNeverTakenAsNotSent) {
   TQVDatabase database(path_);
   (void)marked_.Resolve(database, spool_, "Start");
   EXPECT_EQ(marked_.TakeSetAside(), std::vector<std::string>{entry.Name});
+}
+
+// The journal's folder is the group's: a mark counts only as the program
+// made it. Whatever else stands under a mark's name (another user's file, a
+// link to a mark, a second name of one, another entry's mark moved there, a
+// mark readable by others or of an earlier build) leaves the call "sent":
+// its row says the outcome is unknown, never "not sent" with no row.
+TEST_F(CallSendMarksTest, AMarkCountsOnlyAsTheProgramMadeIt) {
+  const std::string folder = root_.File("Journal");
+  const auto markOf = [&](const std::string& entry) {
+    return folder + "/" + entry.substr(0, entry.size() - 4) + ".unsent";
+  };
+  struct TForgery {
+    const char* name;
+    // Puts the forged mark beside `entry` (its own mark already taken away);
+    // `other` is a second entry whose genuine mark stands.
+    std::function<void(const std::string& entry, const std::string& other)> make;
+    bool counts;
+  };
+  const TForgery forgeries[] = {
+      {"the program's own mark", [&](const std::string& entry, const std::string&) {
+         ASSERT_TRUE(WriteFileAtomic(markOf(entry), entry, 0600));
+       }, true},
+      {"made by another user", [&](const std::string& entry, const std::string&) {
+         ASSERT_TRUE(WriteFileAtomic(markOf(entry), entry, 0600));
+         ASSERT_EQ(::lchown(markOf(entry).c_str(), 65534, 65534), 0);
+       }, false},
+      {"a link to another entry's mark", [&](const std::string& entry, const std::string& other) {
+         ASSERT_EQ(::symlink(markOf(other).c_str(), markOf(entry).c_str()), 0);
+       }, false},
+      {"a second name of another entry's mark", [&](const std::string& entry, const std::string& other) {
+         ASSERT_EQ(::link(markOf(other).c_str(), markOf(entry).c_str()), 0);
+       }, false},
+      {"another entry's mark moved beside it", [&](const std::string& entry, const std::string& other) {
+         ASSERT_EQ(::rename(markOf(other).c_str(), markOf(entry).c_str()), 0);
+       }, false},
+      {"readable by the group", [&](const std::string& entry, const std::string&) {
+         ASSERT_TRUE(WriteFileAtomic(markOf(entry), entry, 0660));
+       }, false},
+      {"empty, as earlier builds left one", [&](const std::string& entry, const std::string&) {
+         ASSERT_TRUE(WriteFileAtomic(markOf(entry), "", 0600));
+       }, false},
+      {"a FIFO", [&](const std::string& entry, const std::string&) {
+         ASSERT_EQ(::mkfifo(markOf(entry).c_str(), 0600), 0);
+       }, false},
+  };
+  for (const TForgery& forgery : forgeries) {
+    SCOPED_TRACE(forgery.name);
+    TQVDatabase(path_).Exec("delete from QVTRANSACTION");
+    const TQVRowSpool::TSpooled entry = marked_.Begin(Sale());
+    const TQVRowSpool::TSpooled other = marked_.Begin(Sale());
+    ASSERT_TRUE(marked_.MarkSending(entry.Name));
+    forgery.make(entry.Name, other.Name);
+    const TCallJournal reader(folder, ServerRowWriter(), "Quorlen Server");
+    EXPECT_EQ(reader.NeverSent(entry.Identity), forgery.counts);
+    ASSERT_TRUE(marked_.MarkSending(other.Name));
+    (void)::unlink(markOf(other.Name).c_str());
+    TQVDatabase database(path_);
+    EXPECT_EQ(marked_.Resolve(database, spool_, "Start"), forgery.counts ? 1 : 2);
+    (void)::unlink(markOf(entry.Name).c_str());
+    EXPECT_TRUE(FolderFiles().empty());
+  }
 }
 
 TEST_F(CallSendMarksTest, AJournalWithoutMarksWritesNoneAndMarksAtOnce) {

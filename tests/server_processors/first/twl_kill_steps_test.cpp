@@ -4,6 +4,8 @@
 // host, once) or, cut before its first byte went, is "not sent" with no row
 // and nothing at the host; nothing is sent to the host twice, and the host's
 // record of charges and reversals agrees with the rows line for line.
+#include <signal.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +13,7 @@
 #include <ostream>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/com/outcome_words.h"
@@ -41,6 +44,7 @@ void PrintTo(const TKillCase& c, std::ostream* os) { *os << c.name; }
 
 const TKillCase kKillCases[] = {
     {"Idle", TKillStep::Idle, "0", TCut::Approved},
+    {"BeforeTheJournal", TKillStep::BeforeTheJournal, "0", TCut::NotSent},
     {"BeforeTheFirstByte", TKillStep::BeforeTheFirstByte, "0", TCut::NotSent},
     {"BeforeTheAnswer", TKillStep::BeforeTheAnswer, "2", TCut::Reversed},
     {"AfterTheAnswer", TKillStep::AfterTheAnswer, "0", TCut::Reversed},
@@ -53,18 +57,17 @@ bool IsReversal(const std::string& message) {
   return code == "003031" || code == "173031";
 }
 
-class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {
- protected:
-  // The rows waiting in one of KdrCom's folders (its spool, its journal).
-  static std::vector<std::string> FilesIn(const std::string& folder) {
-    std::vector<std::string> rows;
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), error)) {
-      if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
-    }
-    return rows;
+// The rows waiting in one of KdrCom's folders (its spool, its journal, its quarantine).
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> rows;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(MapPath(folder), error)) {
+    if (entry.path().extension() == ".row") rows.push_back(entry.path().filename());
   }
-};
+  return rows;
+}
+
+class TWLKillStepTest : public TWLServerTest, public ::testing::WithParamInterface<TKillCase> {};
 
 TEST_P(TWLKillStepTest, TheCutSaleIsStoredOnceAndTheHostAgreesWithTheRows) {
   const TKillCase& c = GetParam();
@@ -162,6 +165,54 @@ TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerSt
   EXPECT_NE(log.find("ReverseDueCalls- the sale of unknown outcome in row"), std::string::npos) << log;
   EXPECT_EQ(log.find("ERROR: ReverseDueCalls- the sale of unknown outcome"), std::string::npos) << log;
 }
+
+// The same cut, the key service silent when the programs start again: for
+// longer than a link program's wait for the key (its journal entry is whole,
+// kept and read once the key comes, never set aside as damaged, so the
+// server never takes the sale for one that never began), and longer than
+// the server's start waits for KdrCom (its objects are made once the key
+// service answers, not left out until a restart). The sale reaches the
+// host once and is reversed, once; the next card sale is taken.
+class TWLKeySilenceTest : public TWLServerTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TWLKeySilenceTest, ASaleCutByTheEndOfServerAndKdrComGoesOnce) {
+  const int silence = GetParam();
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "slow": 2})");
+  InstallIp(host);
+  WriteRequest(kMerchant + "CUT.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + kCutSaleFields + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return !host.Details("message").empty(); }, std::chrono::seconds(60))) << Log();
+  testing::KillProgramsOfThisRoot("KdrCom");
+  testing::KillProgramsOfThisRoot("QorlnSrv");
+  (void)testing::WaitExit(server_);
+  server_ = -1;
+  ASSERT_EQ(::kill(keyService_, SIGSTOP), 0);
+  LaunchServer(false);
+  std::this_thread::sleep_for(std::chrono::seconds(silence));
+  ASSERT_EQ(::kill(keyService_, SIGCONT), 0);
+  const std::string next = Send("NEXT", kNextSaleFields);
+  EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
+  EXPECT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },
+                         std::chrono::seconds(120)))
+      << Log();
+  std::vector<std::string> codes;
+  std::size_t cutCharges = 0;
+  for (const std::string& hex : host.Details("message")) {
+    const std::string message = FromHex(hex);
+    codes.push_back(HostCodeOf(message));
+    if (!IsReversal(message) && message.find("1050") != std::string::npos) ++cutCharges;
+  }
+  EXPECT_EQ(cutCharges, 1u) << Log();
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), "173031"), 1) << Log();
+  EXPECT_EQ(Rows("RESULTCODE || '/' || AMT"), (std::vector<std::string>{"UNK/1050", "000/1250"})) << Log();
+  EXPECT_EQ(Log().find("is set aside in"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("it is taken again"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("set aside as damaged"), std::string::npos) << Log();
+  EXPECT_TRUE(FilesIn("C:\\TWL\\Quarantine").empty()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(SilentFor, TWLKeySilenceTest, ::testing::Values(35, 75),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
 
 INSTANTIATE_TEST_SUITE_P(EachStep, TWLKillStepTest, ::testing::ValuesIn(kKillCases),
                          [](const ::testing::TestParamInfo<TKillCase>& info) { return info.param.name; });

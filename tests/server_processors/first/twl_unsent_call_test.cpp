@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "common/com/outcome_words.h"
+#include "common/store/call_journal.h"
+#include "common/store/link_row_writers.h"
 #include "server/processors/base/link_restart.h"
 #include "server/processors/base/lost_link_calls.h"
 #include "tests/server_processors/first/twl_transactions_fixture.h"
@@ -33,6 +35,19 @@ class LineGeneral : public FakeKdrGeneral {
 
 Answer Ended(bool delivered) {
   return [delivered](std::string&) { return LinkProgramEnded(delivered); };
+}
+
+// KdrCom ended with the request in hand once it had journalled the call and
+// let its first byte go, as KdrCom does before the host has anything.
+Answer EndedAfterItsFirstByte() {
+  return [](std::string&) {
+    TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)), LinkRowWriter(TLinkServer::KdrCom),
+                         "KdrCom", TSendMarks::Kept);
+    TQVTransactionValues request;
+    request.AMT = "1000";
+    (void)journal.MarkSending(journal.Begin(request).Name);
+    return LinkProgramEnded(true);
+  };
 }
 
 class TWLUnsentCallTest : public TWLTransactionsTest {
@@ -149,7 +164,7 @@ TEST_F(TWLUnsentCallTest, ASaleNotSentAgainIsAnsweredNotSentAndOneKdrComHadIsUnk
        "had ended; the request was not sent: answered not sent"},
       {"the KdrCom started again ended before the call too", true, true, {Ended(false)}, {Ended(false)},
        TOutcome::NotSent, 1, "sent to the program started again"},
-      {"KdrCom ended with the request in hand", true, true, {Ended(true)}, {}, TOutcome::Unknown, 0,
+      {"KdrCom ended with the request in hand", true, true, {EndedAfterItsFirstByte()}, {}, TOutcome::Unknown, 0,
        "CCPurchaseReq return code:  H264"},
   };
   for (const Case& c : cases) {

@@ -410,7 +410,20 @@ TEST_F(FZTransactionTest, TheReferenceNumberIsGivenBackOnlyWhenNothingWasSent) {
     trace_.Clear();
     SetCounters(2, c.before);
     const bool ended = c.status == static_cast<HRESULT>(local_server_error::Disconnected);
-    storeValue_->answers = {ended ? Answer([&c] { return LinkProgramEnded(c.delivered); }) : Status(c.status)};
+    // One that had the request journalled it and let its first byte go, as
+    // FennickCom does before the host has anything.
+    storeValue_->answers = {ended ? Answer([&c] {
+                                      if (c.delivered) {
+                                        TCallJournal journal(JournalFolderOf(LinkServerFolder(TLinkServer::FennickCom)),
+                                                             LinkRowWriter(TLinkServer::FennickCom), "FennickCom",
+                                                             TSendMarks::Kept);
+                                        TQVTransactionValues request;
+                                        request.AMT = "1000";
+                                        (void)journal.MarkSending(journal.Begin(request).Name);
+                                      }
+                                      return LinkProgramEnded(c.delivered);
+                                    })
+                                  : Status(c.status)};
     TQVTran tran = Gift(ttGiftPurchase);
     Run(tran);
     EXPECT_FALSE(tran.RESULT_SUCCESS);

@@ -621,6 +621,7 @@ void PrintTo(const TGiftKillCase& c, std::ostream* os) { *os << c.name; }
 
 const TGiftKillCase kGiftKillCases[] = {
     {"Idle", testing::TKillStep::Idle, "0", TGiftCut::Approved},
+    {"BeforeTheJournal", testing::TKillStep::BeforeTheJournal, "0", TGiftCut::NotSent},
     {"BeforeTheFirstByte", testing::TKillStep::BeforeTheFirstByte, "0", TGiftCut::NotSent},
     {"BeforeTheAnswer", testing::TKillStep::BeforeTheAnswer, "3", TGiftCut::Unknown},
     {"AfterTheAnswer", testing::TKillStep::AfterTheAnswer, "0", TGiftCut::Unknown},
@@ -656,8 +657,10 @@ TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows
   if (c.cut == TGiftCut::NotSent) {
     EXPECT_TRUE(HasWords(Element(cut, "RESULT_DESCRIPTION"), kNotSentNote)) << cut;
   }
-  // The next call is the host's second (the cut one dialled it first, sent or not).
-  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card), "RESULT_APPROVALCODE"), "0047") << Log();
+  // The next call is the host's second (the cut one dialled it first, sent or
+  // not), or its first when the cut one ended before it was journalled.
+  const bool dialled = c.step != testing::TKillStep::BeforeTheJournal;
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card), "RESULT_APPROVALCODE"), dialled ? "0047" : "0046") << Log();
   EXPECT_NE(Log().find("FennickCom has ended; it is started again"), std::string::npos);
 
   // The host's calls, each once, and a row for each in their order: the
