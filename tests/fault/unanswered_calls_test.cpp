@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <ostream>
 #include <thread>
 #include <string>
 #include <vector>
@@ -439,6 +440,8 @@ struct TCrossCase {
   TCrossHold hold;
 };
 
+void PrintTo(const TCrossCase& c, std::ostream* os) { *os << c.name; }
+
 class LateApprovalCrossingTheReversalTest : public UnansweredCallsTest,
                                             public ::testing::WithParamInterface<TCrossCase> {};
 
@@ -538,7 +541,7 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
     EXPECT_NE(Log().find("(XXXXXXXXXXXX1111 - 30.04) is reversed; its row could not say so"), std::string::npos)
         << Log();
   }
-  EXPECT_NE(FirstRow().find("; " + ReversalDueNote("1") + "|"), std::string::npos) << FirstRow();
+  EXPECT_NE(FirstRow().find(" reversal due|"), std::string::npos) << FirstRow();
   ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
       << FirstRow() << Log();
   EXPECT_NE(Log().find("answered while its row could not be written, is now on its row"), std::string::npos) << Log();

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -342,9 +343,44 @@ void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TRe
 
 // One try of the reversal of `due`, claimed first: what came of it, or
 // nothing when another program claimed or settled the row meanwhile.
+// The rows whose try this program has under way: a try waits for its answer
+// on the work thread, which may run a pass of the reversals due meanwhile
+// (a sale's own reversal waits before it goes); that pass leaves their
+// entries and claims alone.
+class TTriesUnderWay {
+ public:
+  explicit TTriesUnderWay(const std::string& qvid) : qvid_(qvid) {
+    std::lock_guard lock(Mutex());
+    Rows().insert(qvid_);
+  }
+  ~TTriesUnderWay() {
+    std::lock_guard lock(Mutex());
+    Rows().erase(qvid_);
+  }
+  TTriesUnderWay(const TTriesUnderWay&) = delete;
+  TTriesUnderWay& operator=(const TTriesUnderWay&) = delete;
+  static bool Holds(const std::string& qvid) {
+    std::lock_guard lock(Mutex());
+    return Rows().contains(qvid);
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::set<std::string>& Rows() {
+    static std::set<std::string> rows;
+    return rows;
+  }
+  const std::string qvid_;
+};
+
 std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueReversal& due) {
-  // An answer kept for the row goes on it first (SettleKeptAnswers), never a second try.
-  if (KeptReversalAnswerOf(due.QVID)) return std::nullopt;
+  // An answer kept for the row goes on it first (SettleKeptAnswers), never a
+  // second try; nor does a try of the row under way here.
+  if (TTriesUnderWay::Holds(due.QVID) || KeptReversalAnswerOf(due.QVID)) return std::nullopt;
+  const TTriesUnderWay underWay(due.QVID);
   const std::string claim = ReversalClaim();
   if (!KeepReversalClaim(due.QVID, claim)) {
     TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversal of " + Subject(link, due) +
@@ -382,6 +418,7 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
     // Kept: written on the row at the next pass, which comes back for it.
     if (answer.Answered && marked.find("could not be kept") == std::string::npos) marked += kAnswerKept;
     LinkStates().KeptAnswersWait(PauseClockNow() + kKeptAnswerPause);
+    ReversalLeftDue();
   } else {
     ForgetKeptReversal(due.QVID);
   }
@@ -411,6 +448,7 @@ void SettleKeptAnswers(const TDueReversalLink& link) {
   try {
     TQVDatabase database;
     for (const TKeptReversalAnswer& entry : kept) {
+      if (TTriesUnderWay::Holds(entry.QVID)) continue;
       const std::optional<TRowNotes> now = ReadRowNotes(database, entry.QVID);
       if (!now || ReadReversalMarks(now->ReversalNo).Claim != entry.Claim) {
         ForgetKeptReversal(entry.QVID);
