@@ -540,8 +540,9 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
         << Log();
     EXPECT_NE(Log().find("(XXXXXXXXXXXX1111 - 30.04) is reversed; its row could not say so"), std::string::npos)
         << Log();
+    // Still due under the claim, while nothing can be written.
+    EXPECT_NE(FirstRow().find(" reversal due|"), std::string::npos) << FirstRow();
   }
-  EXPECT_NE(FirstRow().find(" reversal due|"), std::string::npos) << FirstRow();
   ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
       << FirstRow() << Log();
   EXPECT_NE(Log().find("answered while its row could not be written, is now on its row"), std::string::npos) << Log();

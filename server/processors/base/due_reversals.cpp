@@ -441,14 +441,18 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
 // lets go of the claims of tries whose answer never came; a row whose claim
 // is no longer the entry's was settled otherwise. What still cannot be
 // written is tried again a pause later.
-void SettleKeptAnswers(const TDueReversalLink& link) {
+void SettleKeptAnswersNow(const TDueReversalLink& link) {
   const std::vector<TKeptReversalAnswer> kept = KeptReversalAnswers();
   if (kept.empty()) return;
   bool waiting = false;
   try {
     TQVDatabase database;
     for (const TKeptReversalAnswer& entry : kept) {
-      if (TTriesUnderWay::Holds(entry.QVID)) continue;
+      // Its try may yet leave its answer here: looked at again a pause later.
+      if (TTriesUnderWay::Holds(entry.QVID)) {
+        waiting = true;
+        continue;
+      }
       const std::optional<TRowNotes> now = ReadRowNotes(database, entry.QVID);
       if (!now || ReadReversalMarks(now->ReversalNo).Claim != entry.Claim) {
         ForgetKeptReversal(entry.QVID);
@@ -505,7 +509,7 @@ std::chrono::seconds ReversalPause(int tries) {
 
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping) {
   // What was answered and not yet written goes on its rows first, whatever the link.
-  SettleKeptAnswers(link);
+  SettleKeptAnswersNow(link);
   // The connection as set now takes nothing back: the rows wait for one that
   // does, and nothing of them is read meanwhile.
   LinkStates().SetNext(link, std::nullopt);
@@ -553,6 +557,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
   }
   return true;
 }
+
+void SettleKeptAnswers(const TDueReversalLink& link) { SettleKeptAnswersNow(link); }
 
 std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry() { return LinkStates().Earliest(); }
 
