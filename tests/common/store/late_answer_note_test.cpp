@@ -23,19 +23,24 @@ namespace {
 using W = TLateAnswerWeighed;
 using S = TUnknownOutcomeState;
 
+const std::string kReason = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer;
+const std::string kNote = "host approved late (123456)";
+
+// `reason` shortened for the notes, as every note is kept.
+std::string Within(const std::string& reason, const std::string& notes) {
+  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+}
+
 TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {
-  const std::string reason = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer;
+  const std::string& reason = kReason;
   const std::string longReason = std::string(kOutcomeUnknownText) + " - " + std::string(70, 'x') + " yyyy";
-  const std::string note = "host approved late (123456)";
+  const std::string& note = kNote;
   const std::string after = AfterReversalNote(note);
   // The approval came at 200; the reversals' answers at 100 (before it) or 300 (after).
   const TLateAnswerAsk sale{"approved", "123456", "2", 200};
   const std::string before = AnsweredMark(100);
   const std::string later = AnsweredMark(300);
-  // The reason shortened for the notes, as every note is kept.
-  const auto within = [](const std::string& reason, const std::string& notes) {
-    return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
-  };
+  const auto within = Within;
   const struct {
     const char* name;
     std::string description;
@@ -91,13 +96,11 @@ TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {
 // was noted under its claim: weighed by the approval's moment, as if the
 // note had come after the settling.
 TEST(LateAnswerNote, TheSettlingWeighsAnApprovalNotedUnderItsClaim) {
-  const std::string reason = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer;
-  const std::string note = "host approved late (123456)";
+  const std::string& reason = kReason;
+  const std::string& note = kNote;
   const std::string claim = "4242@1765900000";
   const std::string noted = reason + "; " + note + "; AVS reversal due";
-  const auto within = [](const std::string& reason, const std::string& notes) {
-    return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
-  };
+  const auto within = Within;
   const struct {
     const char* name;
     std::string description;

@@ -31,14 +31,7 @@ class KeptReversalAnswersTest : public testing::TDueRowsTest {
     testing::TDueRowsTest::TearDown();
   }
 
-  // The host takes every reversal back; `during` runs while one is out.
-  TDueReversalLink Link() {
-    return FirstProcessorLink([this](TDueReversal&) {
-      ++sent_;
-      if (during_) std::exchange(during_, {})();
-      return TReversalTry{true, true, "00", true};
-    });
-  }
+  TDueReversalLink Link() { return TakingBackLink(sent_, during_); }
 
   static std::string Notes(const std::string& row) {
     const std::string both = Description(row);

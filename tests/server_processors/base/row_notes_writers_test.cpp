@@ -39,15 +39,7 @@ class RowNotesWritersTest : public testing::TDueRowsTest {
     testing::TDueRowsTest::TearDown();
   }
 
-  // The first processor's link whose host takes every reversal back; `during`
-  // runs while the reversal is out (between the claim and the settling).
-  TDueReversalLink Link() {
-    return FirstProcessorLink([this](TDueReversal&) {
-      ++sent_;
-      if (during_) std::exchange(during_, {})();
-      return TReversalTry{true, true, "00", true};
-    });
-  }
+  TDueReversalLink Link() { return TakingBackLink(sent_, during_); }
 
   // The other writer runs once when the held one reaches `step`.
   void HoldAt(const std::string& step, std::function<void()> other) {
