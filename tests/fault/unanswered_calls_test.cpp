@@ -545,7 +545,6 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
   }
   ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
       << FirstRow() << Log();
-  EXPECT_NE(Log().find("answered while its row could not be written, is now on its row"), std::string::npos) << Log();
   (void)Answer(kMerchant + "FULL.QVA");
   // An ordinary stop and a start, and a sale after it: nothing more for this one.
   ASSERT_EQ(::kill(server_, SIGTERM), 0);
@@ -554,6 +553,10 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
   LaunchServer();
   const std::string later = Send("FULLNEXT", CardRequest("QV_SALE", "30.10", "R502"));
   EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
+  // The trace of the first run said so (the runner's line may reach the file a moment after the row).
+  EXPECT_TRUE(Eventually([&] {
+    return Log().find("answered while its row could not be written, is now on its row") != std::string::npos;
+  })) << Log();
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 3u) << Log();
   EXPECT_TRUE(IsReversal(FromHex(messages[1])));
