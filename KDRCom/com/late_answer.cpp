@@ -58,7 +58,7 @@ std::string LateAnswerText(std::string_view frame, const TLateRequest& request) 
          request.Kind + ")";
 }
 
-void ReportLateAnswer(std::string_view frame, const TLateRequest& request,
+void ReportLateAnswer(std::string_view frame, std::chrono::steady_clock::time_point came, const TLateRequest& request,
                       const std::shared_ptr<TLateAnswerRow>& row) {
   std::string text;
   std::optional<THostAction> read;
@@ -69,7 +69,7 @@ void ReportLateAnswer(std::string_view frame, const TLateRequest& request,
       text.empty() || !read) {
     return;
   }
-  const TLateAnswerAsk ask{read->Did, ShownHostValue(read->ApprovalCode), request.Reversal};
+  const TLateAnswerAsk ask{read->Did, ShownHostValue(read->ApprovalCode), request.Reversal, MomentOf(came)};
   const auto report = [&](const std::string& noted, TLateAnswerWeighed weighed) {
     return text + "; " + noted + "; " + LateAnswerOutcomeWords(weighed);
   };

@@ -10,6 +10,7 @@
 // its reversal (late_answer_note.h), so that an approval that came after its
 // reversal was answered sends the reversal once more, or says the sale may
 // stand.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -72,8 +73,9 @@ class TLateAnswerRow {
 std::string LateAnswerText(std::string_view frame, const TLateRequest& request);
 
 // Writes the report to the error log and the audit and notes the row
-// (`row` may be null: the request keeps none); nothing for a frame that
-// moved no money.
-void ReportLateAnswer(std::string_view frame, const TLateRequest& request, const std::shared_ptr<TLateAnswerRow>& row);
+// (`row` may be null: the request keeps none), weighed by `came`, the moment
+// the link read the frame; nothing for a frame that moved no money.
+void ReportLateAnswer(std::string_view frame, std::chrono::steady_clock::time_point came, const TLateRequest& request,
+                      const std::shared_ptr<TLateAnswerRow>& row);
 
 }  // namespace quorlen

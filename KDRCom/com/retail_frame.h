@@ -358,8 +358,9 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
                                        : TExchange::TFreshLine::WhereACopyWouldPass);
   agent.SetUnclaimedReport(UnclaimedSummary(texts.Description, request.GetAmount(), account), ReportUnclaimedAnswer);
   lateRow_ = std::make_shared<TLateAnswerRow>(inFlight ? inFlight->Identity() : std::string());
-  agent.SetLateReport(
-      [late, row = lateRow_](std::string_view frame) { ReportLateAnswer(frame, late, row); });
+  agent.SetLateReport([late, row = lateRow_](std::string_view frame, std::chrono::steady_clock::time_point came) {
+    ReportLateAnswer(frame, came, late, row);
+  });
   // Until its first byte goes, a KdrCom that ends leaves the call "not sent".
   agent.SetBeforeFirstByte(MarkBeforeFirstByte(CDatabase::Journal(), inFlight ? &*inFlight : nullptr));
   TBuffer buffer{};

@@ -51,53 +51,123 @@ std::string WithLateAnswerNote(const std::string& description, const std::string
   return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
 }
 
-TLateAnswerWeighed WeighLateAnswer(const std::string& description, const TLateAnswerAsk& ask) {
-  const bool saleTakenBack = ask.Did == kApproved && ReadReversalNote(description).State == TReversalState::Reversed;
-  return saleTakenBack ? TLateAnswerWeighed::ReversalAgain : TLateAnswerWeighed::NoteOnly;
+TLateAnswerWeighed WeighMoments(std::optional<TMoment> approvedAt, std::optional<TMoment> answeredAt) {
+  if (!approvedAt || !answeredAt || *approvedAt == *answeredAt) return TLateAnswerWeighed::OrderUnknown;
+  return *approvedAt < *answeredAt ? TLateAnswerWeighed::TakenBack : TLateAnswerWeighed::ReversalAgain;
 }
+
+TLateAnswerWeighed WeighLateAnswer(const TRowNotes& row, const TLateAnswerAsk& ask) {
+  if (ask.Did != kApproved) return TLateAnswerWeighed::NoteOnly;
+  switch (ReadReversalNote(row.Description).State) {
+    case TReversalState::Reversed:
+      return WeighMoments(ask.CameAt, ReadReversalMarks(row.ReversalNo).AnsweredAt);
+    case TReversalState::Due:
+      // Out, or answered and not yet written: its settling knows when its answer came.
+      return ClaimInFlight(row.ReversalNo) ? TLateAnswerWeighed::Pending : TLateAnswerWeighed::NoteOnly;
+    default:
+      return TLateAnswerWeighed::NoteOnly;
+  }
+}
+
+namespace {
+
+// `description` with the late answer's `note` as `weighed` says (which
+// becomes MayStand where ReversalAgain has no reversal `type` to send).
+std::string WithWeighedNote(const std::string& description, const std::string& note, const std::string& type,
+                            TLateAnswerWeighed& weighed) {
+  switch (weighed) {
+    case TLateAnswerWeighed::NoteOnly:
+    case TLateAnswerWeighed::TakenBack:
+    case TLateAnswerWeighed::Pending:
+      return WithLateAnswerNote(description, note);
+    case TLateAnswerWeighed::OrderUnknown:
+      return WithNotesAdded(description, std::string(kSeparator) + note + std::string(kSeparator) + MayStandNote());
+    case TLateAnswerWeighed::ReversalAgain:
+    case TLateAnswerWeighed::MayStand:
+      break;
+  }
+  if (weighed == TLateAnswerWeighed::ReversalAgain && type.empty()) weighed = TLateAnswerWeighed::MayStand;
+  // What came of the first reversal stays before the approval that followed it.
+  const std::string last = weighed == TLateAnswerWeighed::ReversalAgain ? ReversalDueNote(type) : MayStandNote();
+  return WithNotesAdded(description, std::string(kSeparator) + AfterReversalNote(note) + std::string(kSeparator) + last);
+}
+
+// What the row's REVERSALNO becomes with the late answer weighed so.
+std::string ReversalNoWeighed(const TRowNotes& now, const TLateAnswerAsk& ask, TLateAnswerWeighed weighed) {
+  switch (weighed) {
+    case TLateAnswerWeighed::NoteOnly:
+    case TLateAnswerWeighed::TakenBack:
+      return now.ReversalNo;
+    case TLateAnswerWeighed::Pending: {
+      // A first approval noted under the claim keeps its moment.
+      const TReversalMarks marks = ReadReversalMarks(now.ReversalNo);
+      if (marks.LateNoted) return now.ReversalNo;
+      return WithLateMark(now.ReversalNo, ask.CameAt);
+    }
+    default:
+      // Due again (its reversal goes at the next pass), or nothing more owed.
+      return {};
+  }
+}
+
+}  // namespace
 
 std::string WithLateAnswerWeighed(const std::string& description, const TLateAnswerAsk& ask,
                                   TLateAnswerWeighed& weighed) {
-  const std::string note = LateAnswerNote(ask.Did, ask.ApprovalCode);
-  if (weighed == TLateAnswerWeighed::NoteOnly) return WithLateAnswerNote(description, note);
-  if (weighed == TLateAnswerWeighed::ReversalAgain && ask.ReversalType.empty()) weighed = TLateAnswerWeighed::MayStand;
-  // What came of the first reversal stays before the approval that followed it.
-  const std::string last =
-      weighed == TLateAnswerWeighed::ReversalAgain ? ReversalDueNote(ask.ReversalType) : MayStandNote();
-  return WithNotesAdded(description, std::string(kSeparator) + AfterReversalNote(note) + std::string(kSeparator) + last);
+  return WithWeighedNote(description, LateAnswerNote(ask.Did, ask.ApprovalCode), ask.ReversalType, weighed);
+}
+
+TRowNotes SettleWithLateApproval(const TRowNotes& now, const std::string& reversed, TMoment answeredAt,
+                                 const std::string& type, TLateAnswerWeighed& weighed) {
+  const TReversalMarks marks = ReadReversalMarks(now.ReversalNo);
+  weighed = marks.LateNoted ? WeighMoments(marks.LateAt, answeredAt) : TLateAnswerWeighed::NoteOnly;
+  if (weighed == TLateAnswerWeighed::NoteOnly || weighed == TLateAnswerWeighed::TakenBack) {
+    return {WithReversalNote(now.Description, reversed), AnsweredMark(answeredAt)};
+  }
+  // The approval noted before the reversal note moves after what came of the reversal.
+  std::string description = now.Description;
+  std::string note = LateAnswerNote("approved", "");
+  const std::size_t last = description.rfind(kSeparator);
+  const std::size_t before = last == std::string::npos || last == 0 ? std::string::npos
+                                                                     : description.rfind(kSeparator, last - 1);
+  if (before != std::string::npos &&
+      description.compare(before + kSeparator.size(), note.size(), note) == 0) {
+    note = description.substr(before + kSeparator.size(), last - before - kSeparator.size());
+    description.erase(before, last - before);
+  }
+  return {WithWeighedNote(WithReversalNote(description, reversed), note, type, weighed), std::string()};
 }
 
 bool NoteLateAnswer(TQVDatabase& database, const std::string& qvid, const TLateAnswerAsk& ask,
                     TLateAnswerWeighed& weighed, const std::function<void(TLateAnswerWeighed)>& inTransaction) {
-  // Weighed once, against the row as it read when the answer was taken in:
-  // a settling of its reversal written after that read came after the
-  // approval, and a read again only finds where to write the note.
-  std::optional<TLateAnswerWeighed> first;
+  // Weighed at each read by the moments the row and the answer carry: the
+  // order in which the writers reach the row changes nothing.
+  std::optional<TLateAnswerWeighed> found;
   TLateAnswerWeighed written = TLateAnswerWeighed::NoteOnly;
-  // A row found taken back and not noted: the sale may stand.
+  // What the row was found to need, where it could not be noted.
   const auto unwritten = [&] {
-    return first.value_or(TLateAnswerWeighed::NoteOnly) == TLateAnswerWeighed::NoteOnly ? TLateAnswerWeighed::NoteOnly
-                                                                                   : TLateAnswerWeighed::MayStand;
+    const TLateAnswerWeighed need = found.value_or(TLateAnswerWeighed::NoteOnly);
+    if (need == TLateAnswerWeighed::Pending || need == TLateAnswerWeighed::TakenBack) return TLateAnswerWeighed::NoteOnly;
+    return need == TLateAnswerWeighed::ReversalAgain ? TLateAnswerWeighed::MayStand : need;
   };
   TRowNotesWritten result = TRowNotesWritten::NoRow;
   try {
     result = RewriteRowNotes(
-      database, qvid, kLateNoteWriter,
-      [&](const TRowNotes& now) -> std::optional<TRowNotes> {
-        if (!first) first = WeighLateAnswer(now.Description, ask);
-        // The answer found the sale taken back; still so, or settled otherwise meanwhile (the owner's settle).
-        written = *first != TLateAnswerWeighed::NoteOnly && WeighLateAnswer(now.Description, ask) == *first
-                      ? *first
-                      : TLateAnswerWeighed::NoteOnly;
-        TRowNotes next = now;
-        next.Description = WithLateAnswerWeighed(now.Description, ask, written);
-        // The reversal due again has not been tried: it goes at the next pass.
-        if (written != TLateAnswerWeighed::NoteOnly) next.ReversalNo.clear();
-        return next;
-      },
-      nullptr, [&] {
-        if (inTransaction) inTransaction(written);
-      });
+        database, qvid, kLateNoteWriter,
+        [&](const TRowNotes& now) -> std::optional<TRowNotes> {
+          written = WeighLateAnswer(now, ask);
+          found = written;
+          TRowNotes next;
+          // An approval already noted under the claim (the host's copy of it) is noted once.
+          const bool noted = written == TLateAnswerWeighed::Pending && ReadReversalMarks(now.ReversalNo).LateNoted &&
+                             now.Description.find(LateAnswerNote(ask.Did, ask.ApprovalCode)) != std::string::npos;
+          next.Description = noted ? now.Description : WithLateAnswerWeighed(now.Description, ask, written);
+          next.ReversalNo = ReversalNoWeighed(now, ask, written);
+          return next;
+        },
+        nullptr, [&] {
+          if (inTransaction) inTransaction(written);
+        });
   } catch (...) {
     weighed = unwritten();
     throw;
@@ -108,6 +178,14 @@ bool NoteLateAnswer(TQVDatabase& database, const std::string& qvid, const TLateA
 
 std::string LateAnswerOutcomeWords(TLateAnswerWeighed weighed) {
   switch (weighed) {
+    case TLateAnswerWeighed::TakenBack:
+      return "it came before its reversal's answer: the sale is taken back";
+    case TLateAnswerWeighed::OrderUnknown:
+      return "whether it came before or after its reversal's answer cannot be known: the sale may stand, "
+             "and the owner must check it with the processor";
+    case TLateAnswerWeighed::Pending:
+      return "its reversal is under way: its row notes it with the moment it came, and the server weighs it "
+             "against the moment the reversal's answer came as it writes that answer";
     case TLateAnswerWeighed::ReversalAgain:
       return "its reversal had been answered before this approval, so the sale is not counted as taken back: "
              "its row says the reversal is due again, and it goes once more";

@@ -27,6 +27,11 @@ constexpr std::string_view kMayStand = "may stand, check with the processor";
 constexpr std::string_view kSent = "reversal sent";
 constexpr std::string_view kNotApproved = "reversal not approved (";
 constexpr std::string_view kNoReversal = "not reversed, the connection has no reversal";
+// The marks of moments beside a claim, and of a settled reversal's answer.
+constexpr char kLateMark = '#';
+constexpr std::string_view kAnsweredMark = "answered@";
+// Microseconds of a monotonic clock fit in this many digits for centuries.
+constexpr std::size_t kLongestMoment = 17;
 // No try takes this long: a claim older than this is left by a program whose
 // id another has taken since.
 constexpr std::chrono::hours kClaimLease{1};
@@ -211,9 +216,45 @@ std::string WithNoteAdded(const std::string& description, const std::string& not
   return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
 }
 
+TMoment MomentOf(std::chrono::steady_clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+}
+
+TMoment MomentNow() { return MomentOf(std::chrono::steady_clock::now()); }
+
+namespace {
+
+std::optional<TMoment> ReadMoment(std::string_view digits) {
+  if (!AllDigits(digits) || digits.size() > kLongestMoment) return std::nullopt;
+  return std::atoll(std::string(digits).c_str());
+}
+
+}  // namespace
+
+TReversalMarks ReadReversalMarks(const std::string& reversalNo) {
+  TReversalMarks marks;
+  const std::string_view text = reversalNo;
+  if (text.starts_with(kAnsweredMark)) {
+    marks.AnsweredAt = ReadMoment(text.substr(kAnsweredMark.size()));
+    return marks;
+  }
+  const std::size_t late = text.find(kLateMark);
+  marks.Claim = std::string(text.substr(0, late));
+  marks.LateNoted = late != std::string_view::npos;
+  if (marks.LateNoted) marks.LateAt = ReadMoment(text.substr(late + 1));
+  return marks;
+}
+
+std::string WithLateMark(const std::string& claim, std::optional<TMoment> at) {
+  return ReadReversalMarks(claim).Claim + kLateMark + (at ? std::to_string(*at) : std::string());
+}
+
+std::string AnsweredMark(TMoment at) { return std::string(kAnsweredMark) + std::to_string(at); }
+
 std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }
 
-bool ClaimInFlight(const std::string& claim) {
+bool ClaimInFlight(const std::string& reversalNo) {
+  const std::string claim = ReadReversalMarks(reversalNo).Claim;
   const std::size_t at = claim.find('@');
   if (at == std::string::npos || !AllDigits(claim.substr(0, at)) || !AllDigits(claim.substr(at + 1))) return false;
   if (at > 9 || claim.size() - at - 1 > 18) return false;

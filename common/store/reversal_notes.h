@@ -30,7 +30,19 @@
 // link that writes a row due while it still means to send that reversal
 // itself writes the row claimed (ReversalClaim), or writes the note only once
 // its own try met no host: else the reversal may go twice.
+//
+// A late approval of the sale is weighed against its reversal by the moments
+// the two answers came (TMoment), never by the order their writers reach the
+// row, so the row keeps those moments in its REVERSALNO (TReversalMarks):
+//   "<claim>#<moment>"      a late approval that came at that moment was
+//                           noted while the reversal was claimed and not yet
+//                           settled: the settling weighs it
+//   "answered@<moment>"     the reversal was answered at that moment: a late
+//                           approval noted after weighs against it
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -99,11 +111,34 @@ std::string CutAtWord(const std::string& text, std::size_t width);
 // `text` in lines of at most `width` characters, each cut as CutAtWord cuts.
 std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width);
 
+// A moment every program of this machine reads alike: microseconds of the
+// monotonic clock, which runs from the machine's start for every process.
+using TMoment = std::int64_t;
+TMoment MomentOf(std::chrono::steady_clock::time_point at);
+TMoment MomentNow();
+
+// What a REVERSALNO holds of a claim and of the moments above.
+struct TReversalMarks {
+  // The claim alone ("<pid>@<seconds>"), empty for none.
+  std::string Claim;
+  // A late approval was noted under the claim; it came at LateAt where known.
+  bool LateNoted = false;
+  std::optional<TMoment> LateAt;
+  // The reversal was answered then (a settled row).
+  std::optional<TMoment> AnsweredAt;
+};
+TReversalMarks ReadReversalMarks(const std::string& reversalNo);
+// The REVERSALNO of `claim` with a late approval noted under it that came
+// `at` (nothing where that is not known).
+std::string WithLateMark(const std::string& claim, std::optional<TMoment> at);
+// The REVERSALNO of a row whose reversal was answered `at`.
+std::string AnsweredMark(TMoment at);
+
 // The claim of this program on a reversal it is about to send.
 std::string ReversalClaim();
 // True when `claim` (a REVERSALNO) holds a reversal in flight: made by a
 // program that still runs (this one included, since it began), within the
-// hour no try outlasts.
+// hour no try outlasts. A moment noted beside the claim changes nothing.
 bool ClaimInFlight(const std::string& claim);
 
 }  // namespace quorlen

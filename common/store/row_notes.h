@@ -56,11 +56,14 @@ inline constexpr TRowNotesWriter kReversalClaimWriter{"QorlnSrv", "the reversal'
                                                       "REVERSALNO: the claim", kStepClaimRead};
 inline constexpr TRowNotesWriter kReversalSettleWriter{
     "QorlnSrv", "the reversal's settling (due_reversals.cpp)",
-    "the reversal note, on the notes the row has then; REVERSALNO: emptied, or the next try", kStepSettleRead};
+    "the reversal note, on the notes the row has then (a late approval noted under its claim weighed by its "
+    "moment); REVERSALNO: the moment of the answer, emptied, or the next try",
+    kStepSettleRead};
 inline constexpr TRowNotesWriter kLateNoteWriter{
     "KdrCom", "the note of a late answer (late_answer_note.cpp)",
-    "\"host approved late (...)\" before the reversal note; after a reversal answered \"reversed\", the reversal "
-    "due again or \"may stand\"; REVERSALNO: emptied then",
+    "\"host approved late (...)\" before the reversal note; weighed by the moment it came against a reversal "
+    "answered \"reversed\": the reversal due again or \"may stand\", REVERSALNO emptied then; under a claim, "
+    "REVERSALNO: the moment it came beside the claim",
     kStepLateNoteRead};
 inline constexpr TRowNotesWriter kPickedSettleWriter{
     "QorlnSrv, Quorlen", "the owner's void or force of a picked row (settle_picked_row.cpp)",

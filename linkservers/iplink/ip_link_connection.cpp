@@ -92,6 +92,8 @@ struct TIpConnection::TRead {
   unsigned char head[2] = {};
   std::string body;
   std::optional<std::error_code> result;  // once the message is whole or the read failed
+  // When it ended: the moment a late answer came, however long it waits to be taken.
+  std::chrono::steady_clock::time_point came;
 };
 
 // A connection whose caller gave up, read on in its own thread.
@@ -143,17 +145,16 @@ struct TIpConnection::TState {
 
   // Begins reading one message into `read`; the io context carries it on.
   void StartRead(const std::shared_ptr<TRead>& read) {
-    auto onBody = [read](std::error_code ec, std::size_t) { read->result = ec; };
+    auto onBody = [read](std::error_code ec, std::size_t) {
+      read->came = std::chrono::steady_clock::now();
+      read->result = ec;
+    };
     AsyncRead(asio::buffer(read->head), [this, read, onBody](std::error_code ec, std::size_t) {
-      if (ec) {
-        read->result = ec;
+      if (ec || (static_cast<std::size_t>(read->head[0]) << 8 | read->head[1]) == 0) {
+        onBody(ec, 0);
         return;
       }
       read->body.resize(static_cast<std::size_t>(read->head[0]) << 8 | read->head[1]);
-      if (read->body.empty()) {
-        read->result = std::error_code();
-        return;
-      }
       AsyncRead(asio::buffer(read->body), onBody);
     });
   }
@@ -305,10 +306,11 @@ std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& receiv
   return kReceived;
 }
 
-bool TIpConnection::TakeLate(std::string& message) {
+bool TIpConnection::TakeLate(std::string& message, std::chrono::steady_clock::time_point& came) {
   std::lock_guard lock(lateMutex_);
   if (late_.empty()) return false;
-  message = std::move(late_.front());
+  message = std::move(late_.front().message);
+  came = late_.front().came;
   late_.pop_front();
   return true;
 }
@@ -328,7 +330,7 @@ void TIpConnection::SetAside(std::unique_ptr<TState> state, std::shared_ptr<TRea
       NameThisThread(kLateAnswerThread);
       if (a->state->RunRead(*read, until, [a] { return !a->stop; }) && !*read->result) {
         std::lock_guard lock(lateMutex_);
-        late_.push_back(read->body);
+        late_.push_back({read->body, read->came});
       }
       a->state->Finish();
       a->ended = true;

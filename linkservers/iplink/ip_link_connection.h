@@ -43,8 +43,9 @@ class TIpConnection {
   // late is kept for TakeLate instead of being lost unseen.
   std::int32_t Receive(std::span<char> buffer, std::int32_t& received, const TStillWanted& stillWanted = {});
   // One whole message that came on a connection set aside by Receive, the
-  // oldest first; false when none waits.
-  bool TakeLate(std::string& message);
+  // oldest first, with the moment its reader read its last byte; false when
+  // none waits.
+  bool TakeLate(std::string& message, std::chrono::steady_clock::time_point& came);
   // Stops the reads of the connections set aside and joins their threads,
   // at once: what they had not read yet is not waited for.
   void EndLateReads() { Reap(true); }
@@ -71,7 +72,11 @@ class TIpConnection {
 
   std::unique_ptr<TState> state_;
   std::mutex lateMutex_;  // guards late_ against the readers
-  std::deque<std::string> late_;
+  struct TLate {
+    std::string message;
+    std::chrono::steady_clock::time_point came;
+  };
+  std::deque<TLate> late_;
   std::vector<std::unique_ptr<TSetAside>> setAside_;
 };
 

@@ -2,6 +2,7 @@
 #include "linkservers/iplink/qvtwlip.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -85,12 +86,16 @@ std::int32_t TWLWinsock_RcvDataWhile(char* buffer, std::int32_t capacity, std::i
   });
 }
 
-std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received) {
+std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received, std::int64_t* cameAt) {
   if (received != nullptr) *received = 0;
   if (buffer == nullptr || capacity < 0 || received == nullptr) return kDropped;
   return Guarded(kDropped, [&](TIpConnection& c) {
     std::string late;
-    if (!c.TakeLate(late)) return kReceiveTimedOut;
+    std::chrono::steady_clock::time_point came;
+    if (!c.TakeLate(late, came)) return kReceiveTimedOut;
+    if (cameAt != nullptr) {
+      *cameAt = std::chrono::duration_cast<std::chrono::microseconds>(came.time_since_epoch()).count();
+    }
     const std::size_t count = std::min(late.size(), static_cast<std::size_t>(capacity));
     std::memcpy(buffer, late.data(), count);
     *received = static_cast<std::int32_t>(count);

@@ -44,8 +44,11 @@ std::int32_t TWLWinsock_RcvDataWhile(char* buffer, std::int32_t capacity, std::i
                                      std::int32_t (*stillWanted)(void*), void* context);
 // Takes one message that came on a connection given up by
 // TWLWinsock_RcvDataWhile, the oldest first: 0 with its count (cut to the
-// capacity); -29 when none waits. Never waits.
-std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received);
+// capacity) and, where `cameAt` is given, the moment its last byte was read
+// (microseconds of the monotonic clock, which every process of the machine
+// reads alike), so that it is weighed by when it came, not by when it is
+// taken; -29 when none waits. Never waits.
+std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_t* received, std::int64_t* cameAt);
 // Ends the library's own threads, the reads of connections given up by
 // TWLWinsock_RcvDataWhile, at once (what they had not read is not waited
 // for), and returns 0 once they have ended. The program calls it before it
@@ -64,7 +67,7 @@ using NoOpFunction = std::int32_t (*)();
 using RcvWaitingFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using StillWantedFunction = std::int32_t (*)(void*);
 using RcvDataWhileFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, StillWantedFunction, void*);
-using RcvLateFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
+using RcvLateFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, std::int64_t*);
 using EndLateReadsFunction = std::int32_t (*)();
 
 inline constexpr std::int32_t kUp = 0;

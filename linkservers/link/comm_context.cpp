@@ -62,10 +62,10 @@ void CCommContext::ReportUnclaimed(std::string_view frame) {
   }
 }
 
-void TExchangeLog::ReportLate(std::string_view frame) const {
+void TExchangeLog::ReportLate(std::string_view frame, std::chrono::steady_clock::time_point came) const {
   try {
     if (Late) {
-      Late(frame);
+      Late(frame, came);
     } else if (Unclaimed) {
       Unclaimed(frame, Summary);
     }

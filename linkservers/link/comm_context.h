@@ -55,12 +55,14 @@ struct TExchangeLog {
   // log alone has the frame.
   std::function<void(std::string_view frame, std::string_view before)> Unclaimed;
   // Reports a frame read after this request's call had ended (its caller
-  // gave up waiting for it): the host's late answer to this request. Null:
-  // it is reported through Unclaimed, this request as the one before it.
-  std::function<void(std::string_view frame)> Late;
+  // gave up waiting for it): the host's late answer to this request, with
+  // the moment the link read it (it is weighed by when it came, not by when
+  // it is reported). Null: it is reported through Unclaimed, this request as
+  // the one before it.
+  TLateFrameReport Late;
   // Reports `frame` as the late answer to this request, through Late or
   // Unclaimed; a report that cannot be made leaves it in the traffic log.
-  void ReportLate(std::string_view frame) const;
+  void ReportLate(std::string_view frame, std::chrono::steady_clock::time_point came) const;
 };
 
 class CCommContext {
@@ -98,7 +100,7 @@ class CCommContext {
   void KeepAlive() { ip_.KeepAlive(*this); }
   // Answers that came whole on IP connections given up while they were
   // awaited, each logged and handed to `late` (IPStateTransact::TakeLate).
-  void TakeLateFrames(const std::function<void(std::string_view)>& late) { ip_.TakeLate(*this, late); }
+  void TakeLateFrames(const TLateFrameReport& late) { ip_.TakeLate(*this, late); }
   const TLinkWindows& Windows() const { return windows_; }
   const TLinkDialect& Dialect() const { return dialect_; }
   TLinkSettings Settings() const { return dialect_.ReadSettings(); }

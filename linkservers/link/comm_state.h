@@ -2,10 +2,15 @@
 // The states of the line context: each one does open, transact, close and
 // "is the line open" its own way; the line context forwards to the current one.
 #include <chrono>
+#include <functional>
 #include <span>
 #include <string_view>
 
 namespace quorlen {
+
+// Hands on the host's late answer to a request (a frame read after its call
+// had ended) with the moment the link read it.
+using TLateFrameReport = std::function<void(std::string_view frame, std::chrono::steady_clock::time_point came)>;
 
 class CCommContext;
 

@@ -234,7 +234,8 @@ void VskComm::HandleDrop() {
 
 void VskComm::ProcessNext() {
   HandleDrop();
-  context_.TakeLateFrames([this](std::string_view frame) { ReportLateFrame(frame); });
+  context_.TakeLateFrames(
+      [this](std::string_view frame, std::chrono::steady_clock::time_point came) { ReportLateFrame(frame, came); });
   bool select = false;
   {
     std::lock_guard lock(mutex_);
@@ -370,7 +371,7 @@ void VskComm::WatchForLateAnswer(TLateWatch watch) {
   lateWatch_.push_back(std::move(watch));
 }
 
-void VskComm::ReportLateFrame(std::string_view frame) {
+void VskComm::ReportLateFrame(std::string_view frame, std::chrono::steady_clock::time_point came) {
   ForgetOldLateWatches();
   // The oldest exchange whose echoed fields the frame does not contradict
   // is the one it answers.
@@ -384,7 +385,7 @@ void VskComm::ReportLateFrame(std::string_view frame) {
     if (another) continue;
     const TExchangeLog log = it->Log;
     lateWatch_.erase(it);
-    log.ReportLate(frame);
+    log.ReportLate(frame, came);
     return;
   }
   // It answers none of the exchanges that went unanswered: a frame no request took.
@@ -402,6 +403,8 @@ void VskComm::Exchange() {
   lastActivity_ = MonotonicNow();
   context_.SetExchangeLog(&current_->Log);
   const int received = OwnAnswer(context_.Transact(current_->Request, receive), receive);
+  // When the answer was read: should its caller have given up, it came late then.
+  const auto came = MonotonicNow();
   context_.SetExchangeLog(nullptr);
   bool abandoned = false;
   bool sent = false;
@@ -423,7 +426,7 @@ void VskComm::Exchange() {
     // Its caller had given up: the answer came after the call ended, and
     // no one else reads it.
     context_.LogEvent("AN ANSWER CAME AFTER ITS CALL HAD ENDED...");
-    ended.Log.ReportLate(std::string_view(receive.data(), static_cast<std::size_t>(received)));
+    ended.Log.ReportLate(std::string_view(receive.data(), static_cast<std::size_t>(received)), came);
   } else if (received <= 0 && sent) {
     // The host may still answer it, on a connection the library reads on.
     WatchForLateAnswer(std::move(ended));

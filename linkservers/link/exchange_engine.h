@@ -158,10 +158,10 @@ class VskComm final : private ILinkControl {
   void WatchForLateAnswer(TLateWatch watch);
   // Drops the watches no late answer can come for any more.
   void ForgetOldLateWatches();
-  // A frame read after its call had ended, reported through the texts of
-  // the exchange watched whose echoed fields it does not contradict; one
-  // that answers none of them as a frame no request took.
-  void ReportLateFrame(std::string_view frame);
+  // A frame read after its call had ended (at `came`), reported through the
+  // texts of the exchange watched whose echoed fields it does not
+  // contradict; one that answers none of them as a frame no request took.
+  void ReportLateFrame(std::string_view frame, std::chrono::steady_clock::time_point came);
   void CloseLine();
   // What the exchange under way asks of the line, taken once: whether it
   // goes only on a line of its own (Always, where a copy could pass), only

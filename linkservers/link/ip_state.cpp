@@ -152,15 +152,16 @@ bool IPStateTransact::IsLineOpen(CCommContext& context) {
   return context.IpLink() != nullptr && context.IpLink()->IsConnected();
 }
 
-void IPStateTransact::TakeLate(CCommContext& context, const std::function<void(std::string_view)>& late) {
+void IPStateTransact::TakeLate(CCommContext& context, const TLateFrameReport& late) {
   std::array<char, kReceiveCapacity> frame{};
   std::int32_t count = 0;
-  for (int taken = 0; taken < kMaxSetAside && CWinsock_QV::RcvLate(frame.data(), kReceiveCapacity, count) == 0;
-       ++taken) {
+  std::chrono::steady_clock::time_point came;
+  for (int taken = 0;
+       taken < kMaxSetAside && CWinsock_QV::RcvLate(frame.data(), kReceiveCapacity, count, came) == 0; ++taken) {
     const std::string_view answer(frame.data(), static_cast<std::size_t>(count));
     context.LogReceived(answer);
     context.LogEvent("AN ANSWER CAME AFTER ITS CALL HAD ENDED, ON THE CONNECTION GIVEN UP...");
-    late(answer);
+    late(answer, came);
   }
 }
 

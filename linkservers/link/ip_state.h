@@ -34,8 +34,8 @@ class IPStateTransact final : public IPStateClass {
   void KeepAlive(CCommContext& context);
   // Answers that came whole on connections given up while they were awaited
   // (the library read them on): each logged as received and handed to
-  // `late`. Needs no open line.
-  void TakeLate(CCommContext& context, const std::function<void(std::string_view)>& late);
+  // `late` with the moment the library read it. Needs no open line.
+  void TakeLate(CCommContext& context, const TLateFrameReport& late);
 
   // 0 when sent, else the library's result (-20 without a connected link object).
   int SendData(CCommContext& context, std::string_view request);

@@ -51,7 +51,7 @@ class CMsgAgent {
   // ended (its caller gave up waiting): `report` makes it known beyond the
   // traffic log (TExchangeLog::Late). It runs on the link thread, perhaps
   // long after the call, so it must own what it reads.
-  void SetLateReport(std::function<void(std::string_view)> report) { log_.Late = std::move(report); }
+  void SetLateReport(TLateFrameReport report) { log_.Late = std::move(report); }
 
   // The test of a frame after the request: true when a field the host
   // echoes names another request, so that the frame is passed over and the

@@ -108,10 +108,13 @@ std::int32_t CWinsock_QV::RcvDataWhile(char* buffer, std::int32_t capacity, cons
   return Received(result, count, capacity);
 }
 
-std::int32_t CWinsock_QV::RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received) {
+std::int32_t CWinsock_QV::RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received,
+                                  std::chrono::steady_clock::time_point& came) {
   const auto take = Library().Entry<qvtwlip::RcvLateFunction>(kRcvLate);
   std::int32_t count = 0;
-  const std::int32_t result = take != nullptr ? take(buffer, capacity, &count) : qvtwlip::kReceiveTimedOut;
+  std::int64_t at = 0;
+  const std::int32_t result = take != nullptr ? take(buffer, capacity, &count, &at) : qvtwlip::kReceiveTimedOut;
+  came = std::chrono::steady_clock::time_point(std::chrono::microseconds(at));
   received = result == qvtwlip::kReceived ? std::clamp<std::int32_t>(count, 0, capacity) : 0;
   return result;
 }

@@ -8,6 +8,7 @@
 // A connection the library reports lost (a failed send, or a receive that
 // timed out or found the connection dropped) marks the object not connected,
 // so the line is closed and the next exchange connects again.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -33,9 +34,11 @@ class CWinsock_QV {
   // library without that entry receives as RcvData does.
   std::int32_t RcvDataWhile(char* buffer, std::int32_t capacity, const std::function<bool()>& stillWanted);
   // One message that came late on a connection given up by RcvDataWhile,
-  // into `buffer`: 0 with `received` its length, or -29 when none waits (or
-  // no library is loaded). Never waits; needs no object.
-  static std::int32_t RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received);
+  // into `buffer`: 0 with `received` its length and `came` the moment the
+  // library's reader read it, or -29 when none waits (or no library is
+  // loaded). Never waits; needs no object.
+  static std::int32_t RcvLate(char* buffer, std::int32_t capacity, std::int32_t& received,
+                              std::chrono::steady_clock::time_point& came);
   // Ends the library's reads of connections given up, at once; true when
   // they have ended (or no library is loaded). Needs no object.
   static bool EndLateReads();

@@ -11,7 +11,10 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <ostream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -24,6 +27,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "platform/system_root.h"
 #include "tests/support/end_to_end_link_windows.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -117,6 +121,16 @@ class UnansweredCallsTest : public TWLServerTest {
   // The server held at its settling of a sale's reversal while the host's
   // late approval of the sale comes, and KdrCom held too when `kdrComHeld`.
   void CrossLateNoteAndSettling(bool kdrComHeld);
+
+  // Resumes every stopped program of this root named so.
+  static void Resume(const std::string& program) {
+    for (const pid_t pid : testing::ProgramsOfThisRoot(program)) ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  }
+
+  std::string FirstRow() {
+    const std::vector<std::string> rows = Rows("DESCRIPTION || '|' || coalesce(REVERSALNO, '')");
+    return rows.empty() ? std::string() : rows.front();
+  }
 
   void InstallOverModem(THostFault fault) {
     if (fault == THostFault::Silent) ::setenv(kLinkWindowsVariable, testing::kSilentHostLinkWindows, 1);
@@ -356,22 +370,16 @@ TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTh
   EXPECT_TRUE(rows[1].starts_with("000|2004|")) << rows[1];
 }
 
-// The late approval comes while the sale's reversal is out, and the server is
-// held at its settling of the reversal (its answer in hand), KdrCom's note
-// landing first; or KdrCom is held too, between its read of the row (the
-// reversal still out) and its write, until the server has settled. Either
-// way the approval was taken in before the row said the reversal was
-// answered: that answer settles the sale, the row keeps both writers' words,
-// and the reversal reaches the host once.
+// The host answers the sale's reversal at once and approves the sale 20 s
+// after it came, long after the reversal's answer, while the server is held
+// at its settling of the reversal (its answer in hand), KdrCom's note landing
+// first; or KdrCom is held too, between its read of the row (the reversal
+// not yet settled) and its write, until the server has settled. Either way
+// the approval came after the reversal's answer, whatever the order in which
+// the two writers reach the row: the reversal did not take it back, the row
+// keeps both writers' words and says so, and the reversal goes once more.
 void UnansweredCallsTest::CrossLateNoteAndSettling(bool kdrComHeld) {
   InstallWithSlowFirstSale(20);
-  const auto resume = [](const std::string& program) {
-    for (const pid_t pid : testing::ProgramsOfThisRoot(program)) ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  };
-  const auto firstRow = [&] {
-    const std::vector<std::string> rows = Rows("DESCRIPTION || '|' || coalesce(REVERSALNO, '')");
-    return rows.empty() ? std::string() : rows.front();
-  };
   testing::AskToStopAt("QorlnSrv", kStepReversalAnswered);
   WriteRequest(kMerchant + "CROSS.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                             CardRequest("QV_SALE", "30.02", "R401") + "</TRANSACTION></QVTRANSACTION>");
@@ -379,39 +387,181 @@ void UnansweredCallsTest::CrossLateNoteAndSettling(bool kdrComHeld) {
   if (kdrComHeld) {
     testing::AskToStopAt(kLateNoteWriter.Program, kLateNoteWriter.HoldStep);
     ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); })) << Log();
-    resume("QorlnSrv");
-    ASSERT_TRUE(Eventually([&] { return firstRow().ends_with("; " + ReversedNote() + "|"); })) << firstRow();
-    EXPECT_EQ(firstRow().find("approved late"), std::string::npos) << firstRow();
-    resume("KdrCom");
+    Resume("QorlnSrv");
+    ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
+        << FirstRow();
+    EXPECT_EQ(FirstRow().find("approved late"), std::string::npos) << FirstRow();
+    Resume("KdrCom");
   } else {
-    ASSERT_TRUE(Eventually([&] { return firstRow().find("host approved late (123456)") != std::string::npos; }))
-        << firstRow();
-    resume("QorlnSrv");
+    ASSERT_TRUE(Eventually([&] { return FirstRow().find("host approved late (123456)") != std::string::npos; }))
+        << FirstRow();
+    Resume("QorlnSrv");
   }
   const std::string answer = Answer(kMerchant + "CROSS.QVA");
   EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
-  ASSERT_TRUE(Eventually([&] { return firstRow().ends_with("; host approved late (123456); " + ReversedNote() + "|"); }))
-      << firstRow();
+  ASSERT_TRUE(Eventually([&] {
+    return FirstRow().find("; " + ReversedNote() + "; host approved late (123456) after it; " + ReversedNote() +
+                           "|") != std::string::npos;
+  })) << FirstRow() << Log();
   // A later sale, and the passes it brings, send nothing more for this one.
   const std::string later = Send("CROSSNEXT", CardRequest("QV_SALE", "30.10", "R402"));
   EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
   ASSERT_TRUE(Eventually([&] { return Log().find("$30.02 after the call had ended") != std::string::npos; }))
       << Log();
+  EXPECT_NE(Log().find("goes once more"), std::string::npos) << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 4u) << Log();
+  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[2])));
+  EXPECT_FALSE(IsReversal(FromHex(messages[3])));
+  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 4; }));
+  EXPECT_EQ(Rows("QVID").size(), 2u);
+}
+
+TEST_F(UnansweredCallsTest, AnApprovalAfterTheReversalsAnswerWhileTheServerIsHeldAtItsSettlingSendsItOnceMore) {
+  CrossLateNoteAndSettling(false);
+}
+
+TEST_F(UnansweredCallsTest, AnApprovalAfterTheReversalsAnswerWithKdrComHeldAtItsNoteSendsItOnceMore) {
+  CrossLateNoteAndSettling(true);
+}
+
+// Where the server and KdrCom are held while the late approval crosses the
+// sale's reversal: not at all; the server 1 s at its settling (the answer in
+// hand) and KdrCom 3 s at its note; the server 2 s between its settling's
+// read and write.
+enum class TCrossHold { None, ServerAndKdrComAtTheNote, ServerAtItsSettling };
+
+struct TCrossCase {
+  const char* name;
+  // The seconds between the reversal's coming and its answer.
+  double reversalAnswer;
+  TCrossHold hold;
+};
+
+void PrintTo(const TCrossCase& c, std::ostream* os) { *os << c.name; }
+
+class LateApprovalCrossingTheReversalTest : public UnansweredCallsTest,
+                                            public ::testing::WithParamInterface<TCrossCase> {};
+
+// An honest host, slow, that works in order: it approves the timed-out sale
+// the moment its reversal comes (on the connection KdrCom gave up, which the
+// IP link library reads on) and answers the reversal a moment later. The
+// approval came first, and the reversal took it back, whatever order the
+// server's settling and KdrCom's note reach the row in: the reversal reaches
+// the host once, and the row and the trace say the sale was taken back.
+TEST_P(LateApprovalCrossingTheReversalTest, TheReversalReachesTheHostOnceAndTheRowSaysTheSaleWasTakenBack) {
+  const TCrossCase& c = GetParam();
+  // The sale's call ends within its deadline; the reversal's answer comes within it.
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
+  host_ = std::make_unique<testing::TarnwellIpHost>(
+      root_.File("ip-host"), R"({"approve": true, "slow_first": 1, "slow": 120, "approve_at_reversal": )" +
+                                 std::to_string(c.reversalAnswer) + "}");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+  Install({});
+  const auto hold = [](const std::string& program, std::chrono::milliseconds held) {
+    std::this_thread::sleep_for(held);
+    Resume(program);
+  };
+  if (c.hold == TCrossHold::ServerAndKdrComAtTheNote) {
+    testing::AskToStopAt("QorlnSrv", kStepReversalAnswered);
+  } else if (c.hold == TCrossHold::ServerAtItsSettling) {
+    testing::AskToStopAt("QorlnSrv", kReversalSettleWriter.HoldStep);
+  }
+  WriteRequest(kMerchant + "CROSS.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                            CardRequest("QV_SALE", "30.02", "R401") + "</TRANSACTION></QVTRANSACTION>");
+  if (c.hold == TCrossHold::ServerAndKdrComAtTheNote) {
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+    testing::AskToStopAt(kLateNoteWriter.Program, kLateNoteWriter.HoldStep);
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); })) << Log();
+    hold("QorlnSrv", std::chrono::seconds(1));
+    hold("KdrCom", std::chrono::seconds(2));
+  } else if (c.hold == TCrossHold::ServerAtItsSettling) {
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
+    hold("QorlnSrv", std::chrono::seconds(2));
+  }
+  const std::string answer = Answer(kMerchant + "CROSS.QVA");
+  EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
+  EXPECT_NE(answer.find(kReversalApprovedNote), std::string::npos) << answer;
+  const std::string takenBack = "; host approved late (123456); " + ReversedNote() + "|answered@";
+  ASSERT_TRUE(Eventually([&] { return FirstRow().find(takenBack) != std::string::npos; })) << FirstRow() << Log();
+  ASSERT_TRUE(Eventually([&] { return Log().find("$30.02 after the call had ended") != std::string::npos; }))
+      << Log();
+  // A later sale, and the passes it brings, send nothing more for this one.
+  const std::string later = Send("CROSSNEXT", CardRequest("QV_SALE", "30.10", "R402"));
+  EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
+  const std::string trace = Log();
+  EXPECT_NE(trace.find("the sale is taken back"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("goes once more"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find("may stand"), std::string::npos) << trace;
+  // The host's record of reversals and the rows agree: one reversal, one reversed row.
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 3u) << Log();
   EXPECT_FALSE(IsReversal(FromHex(messages[0])));
   EXPECT_TRUE(IsReversal(FromHex(messages[1])));
   EXPECT_FALSE(IsReversal(FromHex(messages[2])));
-  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 3; }));
+  EXPECT_TRUE(FirstRow().find(takenBack) != std::string::npos) << FirstRow();
   EXPECT_EQ(Rows("QVID").size(), 2u);
 }
 
-TEST_F(UnansweredCallsTest, ALateNoteWhileTheServerIsHeldAtItsSettlingSendsTheReversalOnce) {
-  CrossLateNoteAndSettling(false);
-}
+INSTANTIATE_TEST_SUITE_P(
+    HostOrders, LateApprovalCrossingTheReversalTest,
+    ::testing::Values(TCrossCase{"ReversalAnsweredHalfASecondLater", 0.5, TCrossHold::None},
+                      TCrossCase{"ReversalAnsweredASecondLater", 1, TCrossHold::None},
+                      TCrossCase{"ReversalAnsweredThreeSecondsLater", 3, TCrossHold::None},
+                      TCrossCase{"ServerHeldASecondAndKdrComThreeAtTheNote", 1, TCrossHold::ServerAndKdrComAtTheNote},
+                      TCrossCase{"ServerHeldTwoSecondsAtItsSettling", 1, TCrossHold::ServerAtItsSettling}),
+    [](const ::testing::TestParamInfo<TCrossCase>& info) { return std::string(info.param.name); });
 
-TEST_F(UnansweredCallsTest, KdrComHeldBetweenItsReadAndWriteOfTheNoteSendsTheReversalOnce) {
-  CrossLateNoteAndSettling(true);
+// The host never answers the sale and answers its reversal 3 s after it came,
+// while another program holds the database's lock (as a full disk keeps every
+// write out): the server cannot write the answer on the row, keeps it, and
+// says so. Once the lock goes, the row says "reversed" within a minute, and a
+// start of the server after an ordinary stop sends nothing more: the host's
+// record of reversals and the rows agree.
+TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettledOnceItCanAndNeverSentAgain) {
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
+  host_ = std::make_unique<testing::TarnwellIpHost>(
+      root_.File("ip-host"),
+      R"({"approve": true, "silent": ["purchase"], "silent_first": 1, "slow": 3, "slow_first": 1})");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+  Install({});
+  WriteRequest(kMerchant + "FULL.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                           CardRequest("QV_SALE", "30.04", "R501") + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == 2; })) << Log();
+  ASSERT_TRUE(IsReversal(FromHex(host_->Details("message")[1])));
+  {
+    testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"), "BEGIN IMMEDIATE");
+    ASSERT_TRUE(Eventually([&] { return Log().find("the answer is kept") != std::string::npos; },
+                           std::chrono::seconds(120)))
+        << Log();
+    EXPECT_NE(Log().find("(XXXXXXXXXXXX1111 - 30.04) is reversed; its row could not say so"), std::string::npos)
+        << Log();
+    // Still due under the claim, while nothing can be written.
+    EXPECT_NE(FirstRow().find(" reversal due|"), std::string::npos) << FirstRow();
+  }
+  ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
+      << FirstRow() << Log();
+  (void)Answer(kMerchant + "FULL.QVA");
+  // An ordinary stop and a start, and a sale after it: nothing more for this one.
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_EQ(testing::WaitExit(server_, std::chrono::seconds(60)), 0) << Log();
+  server_ = -1;
+  LaunchServer();
+  const std::string later = Send("FULLNEXT", CardRequest("QV_SALE", "30.10", "R502"));
+  EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
+  // The trace of the first run said so (the runner's line may reach the file a moment after the row).
+  EXPECT_TRUE(Eventually([&] {
+    return Log().find("answered while its row could not be written, is now on its row") != std::string::npos;
+  })) << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 3u) << Log();
+  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
+  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+  EXPECT_NE(FirstRow().find("; " + ReversedNote() + "|answered@"), std::string::npos) << FirstRow();
 }
 
 TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {

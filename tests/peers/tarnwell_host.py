@@ -44,6 +44,12 @@ Options (all optional):
     "slow_first"     n: only the first n requests (counted over all the
                      calls that share these options) wait "slow"; the
                      later ones are answered at once
+    "approve_at_reversal"  seconds: over the IP link, a request that waits
+                     "slow" is answered the moment a reversal comes (on any
+                     connection) instead, and the reversal itself that
+                     many seconds after it came: an honest host that works
+                     in order, slow, whose approval of a timed-out sale
+                     crosses the sale's reversal
     "stale"          seconds: that long after the terminal took an answer
                      (its ACK), the host sends that answer once more
                      (recorded as "stale"), so that it waits on the held
@@ -599,7 +605,7 @@ class Host:
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "fresh_approvals", "decline", "silent",
 # "silent_first", "slow",
-# "slow_first", "twice", "repeat_first", "same_second", "stale"), "late"
+# "slow_first", "approve_at_reversal", "twice", "repeat_first", "same_second", "stale"), "late"
 # (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
 # message, length 0, goes before each answer; "empty_frames" a count of
@@ -714,6 +720,26 @@ def take_queued(script, message):
         return queue[chosen]
 
 
+reversal_came = threading.Condition(drop_lock)
+
+
+def wait_slow(script, message, seconds):
+    """Waits the "slow" seconds of a request; with "approve_at_reversal" only
+    until a reversal comes, and a reversal that long after it came."""
+    if "approve_at_reversal" not in script:
+        time.sleep(seconds)
+        return
+    if fault_applies({"kinds": ["reversal"]}, "kinds", message):
+        with reversal_came:
+            script["reversals_came"] = script.get("reversals_came", 0) + 1
+            reversal_came.notify_all()
+        time.sleep(float(script["approve_at_reversal"]))
+        return
+    with reversal_came:
+        seen = script.get("reversals_came", 0)
+        reversal_came.wait_for(lambda: script.get("reversals_came", 0) > seen, timeout=seconds)
+
+
 def serve_connection(conn, script, record):
     record("connect")
     previous = None  # the last answer on this connection
@@ -729,7 +755,7 @@ def serve_connection(conn, script, record):
             return
         if fault_applies(script, "silent", message) and take_silent(script):
             continue
-        time.sleep(slow_for_next(script))
+        wait_slow(script, message, slow_for_next(script))
         answer = take_queued(script, message)
         if not answer:
             with drop_lock:

@@ -7,6 +7,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,12 +16,14 @@
 #include "common/com/link_failures.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/store/due_reversal_rows.h"
+#include "common/store/late_answer_note.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_notes.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
+#include "server/processors/base/kept_reversal_answers.h"
 #include "server/processors/base/requests_first.h"
 
 namespace quorlen {
@@ -33,6 +36,8 @@ constexpr int kRowsPerPass = 200;
 // further one, up to the longest.
 constexpr std::chrono::seconds kFirstPause{10};
 constexpr std::chrono::seconds kLongestPause{std::chrono::minutes(10)};
+// How soon an answer kept for a row that could not be written is tried again.
+constexpr std::chrono::seconds kKeptAnswerPause{10};
 
 std::chrono::seconds SecondsNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
@@ -113,9 +118,15 @@ class TLinkStates {
     states_[key].next = next;
   }
   void ComeBackAt(int processor, Clock::time_point when) { SetNext(Key(processor, {}), when); }
+  // When the answers kept for rows are tried again; nothing when none wait.
+  void KeptAnswersWait(std::optional<Clock::time_point> when) {
+    std::lock_guard lock(mutex_);
+    keptAnswers_ = when;
+  }
   void Forget() {
     std::lock_guard lock(mutex_);
     states_.clear();
+    keptAnswers_.reset();
   }
   void ForgetNext() {
     std::lock_guard lock(mutex_);
@@ -123,7 +134,7 @@ class TLinkStates {
   }
   std::optional<Clock::time_point> Earliest() {
     std::lock_guard lock(mutex_);
-    std::optional<Clock::time_point> earliest;
+    std::optional<Clock::time_point> earliest = keptAnswers_;
     for (const auto& [key, state] : states_) {
       if (state.next && (!earliest || *state.next < *earliest)) earliest = state.next;
     }
@@ -147,6 +158,7 @@ class TLinkStates {
   static std::string Key(const TDueReversalLink& link) { return Key(link.Processor, link.Merchant); }
   std::mutex mutex_;
   std::map<std::string, TState> states_;
+  std::optional<Clock::time_point> keptAnswers_;
 };
 
 TLinkStates& LinkStates() {
@@ -229,46 +241,98 @@ std::optional<TDueReversal> ReadDue(TQVDatabase& database, const TDueReversalLin
 // Makes the reversal of `due` this program's to send: the claim goes on the
 // row only while the row is still as read (due, unclaimed). False when
 // another program claimed or settled it meanwhile.
-bool Claim(TQVDatabase& database, TDueReversal& due) {
+bool Claim(TQVDatabase& database, TDueReversal& due, const std::string& claim) {
   HoldRowNotesWriter(kReversalClaimWriter.HoldStep);
-  const std::string claim = ReversalClaim();
   if (!ChangeRowNotes(database, due.QVID, {due.Description, due.Claim}, {due.Description, claim})) return false;
   due.Claim = claim;
   return true;
 }
 
-// Writes what came of the try on the row under this program's claim, on the
+// What a settling found and did.
+struct TSettled {
+  TRowNotesWritten Result = TRowNotesWritten::NoRow;
+  TRowNotes Written;
+  TLateAnswerWeighed Weighed = TLateAnswerWeighed::NoteOnly;
+  // A late approval was noted under the claim.
+  bool LateNoted = false;
+};
+
+// Writes what came of the try on the row under the claim `claim`, on the
 // notes the row has now: a note another program added meanwhile (KdrCom's of
-// a late answer) stays before the reversal note. False when the claim is no
-// longer on the row (the owner settled it meanwhile).
-bool Settle(TQVDatabase& database, TDueReversal& due, const std::string& note, const std::string& next) {
+// a late answer) stays before the reversal note, and a late approval noted
+// under the claim is weighed by its moment against `answeredAt`, the moment
+// the answer came. NoRow or LeftAsIs when the claim is no longer on the row
+// (the owner settled it meanwhile), Crossed when other writers came between
+// every try.
+TSettled Settle(TQVDatabase& database, const std::string& qvid, const std::string& claim, const std::string& type,
+                const TReversalTry& answer, const std::string& note, const std::string& next, TMoment answeredAt) {
   HoldRowNotesWriter(kStepReversalAnswered);
-  TRowNotes written;
-  const TRowNotesWritten result = RewriteRowNotes(
-      database, due.QVID, kReversalSettleWriter,
+  TSettled settled;
+  settled.Result = RewriteRowNotes(
+      database, qvid, kReversalSettleWriter,
       [&](const TRowNotes& now) -> std::optional<TRowNotes> {
-        if (now.ReversalNo != due.Claim) return std::nullopt;
+        settled.Weighed = TLateAnswerWeighed::NoteOnly;
+        const TReversalMarks marks = ReadReversalMarks(now.ReversalNo);
+        settled.LateNoted = marks.LateNoted && answer.Answered && answer.Reversed;
+        if (marks.Claim != claim) return std::nullopt;
+        if (answer.Answered && answer.Reversed) {
+          return SettleWithLateApproval(now, note, answeredAt, type, settled.Weighed);
+        }
         return TRowNotes{WithReversalNote(now.Description, note), next};
       },
-      &written);
-  if (result != TRowNotesWritten::Written) return false;
-  due.Description = written.Description;
-  due.Claim = written.ReversalNo;
-  return true;
+      &settled.Written);
+  return settled;
 }
+
+// The note of what came of a try.
+std::string TriedNote(const TReversalNote& due, const TReversalTry& answer) {
+  return !answer.Answered ? ReversalDueNote(due.Type, due.Tries + 1)
+         : answer.Reversed ? ReversedNote()
+                           : ReversalDeclinedNote(answer.Code);
+}
+
+// Why a settling left the row as it was, for the trace; empty when it wrote.
+std::string NotSettledWords(TRowNotesWritten result) {
+  switch (result) {
+    case TRowNotesWritten::Written:
+      return {};
+    case TRowNotesWritten::Crossed:
+      return "; its row could not say so yet: other writers changed it between each of its tries";
+    case TRowNotesWritten::LeftAsIs:
+    case TRowNotesWritten::NoRow:
+      break;
+  }
+  return "; its row was settled otherwise meanwhile (its claim is no longer on it)";
+}
+
+// The words of an answer kept for its row.
+constexpr const char* kAnswerKept = "; the answer is kept and goes on its row as soon as it can be written";
 
 std::string Subject(const TDueReversalLink& link, const TDueReversal& due) {
   return std::string("the ") + link.Kind + " of unknown outcome in row " + due.QVID + " (" +
          MaskAccount(due.Call.ACCOUNT) + " - " + due.Call.AMOUNT + ")";
 }
 
+// What a late approval noted under the claim came to once weighed against
+// the reversal's answer; nothing where none was noted.
+std::string LateApprovalWords(TLateAnswerWeighed weighed, bool lateNoted) {
+  if (!lateNoted) return {};
+  if (weighed == TLateAnswerWeighed::TakenBack) {
+    return "; the host's late approval of it, noted on its row, came before this answer: the sale is taken back";
+  }
+  return std::string("; the host's late approval of it, noted on its row") +
+         (weighed == TLateAnswerWeighed::OrderUnknown ? ": " : ", came after this answer: ") +
+         LateAnswerOutcomeWords(weighed);
+}
+
 // Traced and audited: what a host's answer made of the call of unknown outcome.
 void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TReversalTry& answer,
-                const std::string& marked) {
+                const std::string& marked, TLateAnswerWeighed weighed) {
   const std::string outcome =
       answer.Reversed ? " is reversed" : " is not reversed: the host declined its reversal (" + answer.Code + ")";
   const std::string text = Subject(link, due) + outcome + marked;
-  if (answer.Reversed && marked.empty()) {
+  if (answer.Reversed && marked.empty() &&
+      (weighed == TLateAnswerWeighed::NoteOnly || weighed == TLateAnswerWeighed::TakenBack)) {
     TransactLog(false, 0, std::string(link.Operation) + "- " + text);
     AuditHostOutcome(link.Operation, text, EventSourceServer, TEventType::Information);
   } else {
@@ -279,33 +343,155 @@ void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TRe
 
 // One try of the reversal of `due`, claimed first: what came of it, or
 // nothing when another program claimed or settled the row meanwhile.
+// The rows whose try this program has under way: a try waits for its answer
+// on the work thread, which may run a pass of the reversals due meanwhile
+// (a sale's own reversal waits before it goes); that pass leaves their
+// entries and claims alone.
+class TTriesUnderWay {
+ public:
+  explicit TTriesUnderWay(const std::string& qvid) : qvid_(qvid) {
+    std::lock_guard lock(Mutex());
+    Rows().insert(qvid_);
+  }
+  ~TTriesUnderWay() {
+    std::lock_guard lock(Mutex());
+    Rows().erase(qvid_);
+  }
+  TTriesUnderWay(const TTriesUnderWay&) = delete;
+  TTriesUnderWay& operator=(const TTriesUnderWay&) = delete;
+  static bool Holds(const std::string& qvid) {
+    std::lock_guard lock(Mutex());
+    return Rows().contains(qvid);
+  }
+
+ private:
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::set<std::string>& Rows() {
+    static std::set<std::string> rows;
+    return rows;
+  }
+  const std::string qvid_;
+};
+
 std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversalLink& link, TDueReversal& due) {
-  if (!Claim(database, due)) return std::nullopt;
+  // An answer kept for the row goes on it first (SettleKeptAnswers), never a
+  // second try; nor does a try of the row under way here.
+  if (TTriesUnderWay::Holds(due.QVID) || KeptReversalAnswerOf(due.QVID)) return std::nullopt;
+  const TTriesUnderWay underWay(due.QVID);
+  const std::string claim = ReversalClaim();
+  if (!KeepReversalClaim(due.QVID, claim)) {
+    TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversal of " + Subject(link, due) +
+                             " waits: its answer would have no place on the disk (" + KeptReversalAnswersFolder() +
+                             "); it stays due");
+    return std::nullopt;
+  }
+  if (!Claim(database, due, claim)) {
+    ForgetKeptReversal(due.QVID);
+    return std::nullopt;
+  }
+  due.Claim = claim;
   const TReversalTry answer = link.Send(due);
+  // The moment the answer came, as near to it as this program knows it: a
+  // late approval of the sale is weighed against it.
+  const TMoment answeredAt = MomentNow();
   LinkStates().Tried(link, answer);
-  const std::string note = !answer.Answered ? ReversalDueNote(due.Note.Type, due.Note.Tries + 1)
-                           : answer.Reversed ? ReversedNote()
-                                             : ReversalDeclinedNote(answer.Code);
+  std::string marked;
+  if (answer.Answered && !KeepReversalAnswer({due.QVID, claim, true, answer.Reversed, answer.Code, answeredAt})) {
+    marked = "; its answer could not be kept on the disk";
+  }
+  const std::string note = TriedNote(due.Note, answer);
   // Unanswered, the row waits its own pause; the others do not wait for it.
   const std::string next =
       answer.Answered ? std::string() : ReversalNextTry(SecondsNow() + ReversalPause(due.Note.Tries + 1));
-  std::string marked;
+  TSettled settled;
   try {
-    if (!Settle(database, due, note, next)) {
-      marked = "; its row was settled otherwise meanwhile (its claim is no longer on it)";
-    }
+    settled = Settle(database, due.QVID, claim, due.Type, answer, note, next, answeredAt);
+    marked += NotSettledWords(settled.Result);
   } catch (const std::exception& e) {
-    // The claim stays on the row and lapses with this program.
-    marked = std::string("; its row could not say so (") + e.what() + ")";
+    settled.Result = TRowNotesWritten::Crossed;
+    marked += std::string("; its row could not say so (") + e.what() + ")";
+  }
+  if (settled.Result == TRowNotesWritten::Crossed) {
+    // Kept: written on the row at the next pass, which comes back for it.
+    if (answer.Answered && marked.find("could not be kept") == std::string::npos) marked += kAnswerKept;
+    LinkStates().KeptAnswersWait(PauseClockNow() + kKeptAnswerPause);
+    ReversalLeftDue();
+  } else {
+    ForgetKeptReversal(due.QVID);
+  }
+  if (settled.Result == TRowNotesWritten::Written) {
+    due.Description = settled.Written.Description;
+    due.Claim = settled.Written.ReversalNo;
   }
   if (answer.Answered) {
-    TellAnswer(link, due, answer, marked);
+    TellAnswer(link, due, answer, marked + LateApprovalWords(settled.Weighed, settled.LateNoted), settled.Weighed);
     return answer;
   }
   TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversal of " + Subject(link, due) +
                            " did not reach the host (" + answer.Code + "); it stays due, tried " +
                            std::to_string(due.Note.Tries + 1) + " times" + marked);
   return answer;
+}
+
+// Writes on their rows the answers kept for them (a reversal answered while
+// its row could not be written, by this program or one that ended), and
+// lets go of the claims of tries whose answer never came; a row whose claim
+// is no longer the entry's was settled otherwise. What still cannot be
+// written is tried again a pause later.
+void SettleKeptAnswersNow(const TDueReversalLink& link) {
+  const std::vector<TKeptReversalAnswer> kept = KeptReversalAnswers();
+  if (kept.empty()) return;
+  bool waiting = false;
+  try {
+    TQVDatabase database;
+    for (const TKeptReversalAnswer& entry : kept) {
+      // Its try may yet leave its answer here: looked at again a pause later.
+      if (TTriesUnderWay::Holds(entry.QVID)) {
+        waiting = true;
+        continue;
+      }
+      const std::optional<TRowNotes> now = ReadRowNotes(database, entry.QVID);
+      if (!now || ReadReversalMarks(now->ReversalNo).Claim != entry.Claim) {
+        ForgetKeptReversal(entry.QVID);
+        continue;
+      }
+      const TReversalNote due = ReadReversalNote(now->Description);
+      const TReversalTry answer{entry.Answered, entry.Reversed, entry.Code, entry.Answered};
+      TSettled settled;
+      if (entry.Answered) {
+        settled = Settle(database, entry.QVID, entry.Claim, due.Type.empty() ? link.DefaultType : due.Type, answer,
+                         TriedNote(due, answer), {}, entry.At);
+      } else {
+        // The try met no answer, or its program ended during it: due again.
+        settled.Result = RewriteRowNotes(database, entry.QVID, kReversalSettleWriter,
+                                         [&](const TRowNotes& row) -> std::optional<TRowNotes> {
+                                           if (ReadReversalMarks(row.ReversalNo).Claim != entry.Claim) return {};
+                                           return TRowNotes{row.Description, std::string()};
+                                         });
+      }
+      if (settled.Result == TRowNotesWritten::Crossed) {
+        waiting = true;
+        continue;
+      }
+      ForgetKeptReversal(entry.QVID);
+      if (!entry.Answered || settled.Result != TRowNotesWritten::Written) continue;
+      const std::string text = std::string(link.Operation) + "- the reversal of the call of unknown outcome in row " +
+                               entry.QVID + " (" + (entry.Reversed ? "reversed" : "declined " + entry.Code) +
+                               "), answered while its row could not be written, is now on its row" +
+                               LateApprovalWords(settled.Weighed, settled.LateNoted);
+      TransactLog(settled.Weighed != TLateAnswerWeighed::NoteOnly && settled.Weighed != TLateAnswerWeighed::TakenBack,
+                  0, text);
+    }
+  } catch (const std::exception& e) {
+    waiting = true;
+    TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversals' answers kept for their rows " +
+                             "cannot be written yet (" + e.what() + "); tried again shortly");
+  }
+  LinkStates().KeptAnswersWait(waiting ? std::optional<Clock::time_point>(PauseClockNow() + kKeptAnswerPause)
+                                       : std::nullopt);
 }
 
 }  // namespace
@@ -322,6 +508,8 @@ std::chrono::seconds ReversalPause(int tries) {
 }
 
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping) {
+  // What was answered and not yet written goes on its rows first, whatever the link.
+  SettleKeptAnswersNow(link);
   // The connection as set now takes nothing back: the rows wait for one that
   // does, and nothing of them is read meanwhile.
   LinkStates().SetNext(link, std::nullopt);
@@ -369,6 +557,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
   }
   return true;
 }
+
+void SettleKeptAnswers(const TDueReversalLink& link) { SettleKeptAnswersNow(link); }
 
 std::optional<std::chrono::steady_clock::time_point> NextDueReversalTry() { return LinkStates().Earliest(); }
 

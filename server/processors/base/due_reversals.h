@@ -88,6 +88,12 @@ struct TDueReversalLink {
 // a try reached no host.
 bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stopping = nullptr);
 
+// Writes on their rows the reversals' answers kept for them
+// (kept_reversal_answers.h), whatever the link can do now: a link on its
+// back-up that takes nothing back still settles what was answered. Every
+// pass of ReverseDueCalls begins with it.
+void SettleKeptAnswers(const TDueReversalLink& link);
+
 // The moment the first row a pass left waiting (its own pause, or its
 // link's) may go, of every link; nothing when none waits. What the passes
 // found last.

@@ -101,6 +101,8 @@ void TTWLRetailTransactions::NoteModemBackUp() {
 bool TTWLRetailTransactions::ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) {
   try {
     ReloadSettings();
+    // Answers kept for their rows go on them even while the link waits for its IP link.
+    SettleKeptAnswers(DueReversalLink(retail));
     if (!OnIPLinksModemBackUp(FMerchantIni)) {
       ForgetBackUp();
     } else {

@@ -212,10 +212,45 @@ TEST(ReversalNotes, OnlyAClaimOfARunningProgramSinceItBeganIsInFlight) {
       {"x@" + now, false},
       {std::to_string(::getppid()) + "@" + now + "x", false},
       {std::string(40, '9') + "@" + now, false},
+      // A late approval's moment beside a claim changes nothing.
+      {std::to_string(::getppid()) + "@" + now + "#123", true},
+      {std::to_string(::getppid()) + "@" + now + "#", true},
+      {"999999999@" + now + "#123", false},
+      {AnsweredMark(123), false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.claim);
     EXPECT_EQ(ClaimInFlight(c.claim), c.inFlight);
+  }
+}
+
+// The moments a REVERSALNO keeps read back as written; anything else keeps none.
+TEST(ReversalNotes, TheMomentsBesideAClaimReadAsWritten) {
+  struct TCase {
+    std::string reversalNo;
+    TReversalMarks marks;
+  };
+  const TCase cases[] = {
+      {"", {}},
+      {"4242@1765900000", {"4242@1765900000", false, {}, {}}},
+      {WithLateMark("4242@1765900000", 123), {"4242@1765900000", true, 123, {}}},
+      {WithLateMark(WithLateMark("4242@1765900000", 5), 123), {"4242@1765900000", true, 123, {}}},
+      {WithLateMark("4242@1765900000", std::nullopt), {"4242@1765900000", true, {}, {}}},
+      {AnsweredMark(98765), {"", false, {}, 98765}},
+      {"next@1765900000", {"next@1765900000", false, {}, {}}},
+      // Damaged moments are none.
+      {"4242@1765900000#x1", {"4242@1765900000", true, {}, {}}},
+      {"4242@1765900000#" + std::string(30, '1'), {"4242@1765900000", true, {}, {}}},
+      {std::string("answered@12\0", 12), {"", false, {}, {}}},
+      {"answered@", {"", false, {}, {}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.reversalNo);
+    const TReversalMarks read = ReadReversalMarks(c.reversalNo);
+    EXPECT_EQ(read.Claim, c.marks.Claim);
+    EXPECT_EQ(read.LateNoted, c.marks.LateNoted);
+    EXPECT_EQ(read.LateAt, c.marks.LateAt);
+    EXPECT_EQ(read.AnsweredAt, c.marks.AnsweredAt);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "common/store/link_row_writers.h"
 #include "common/store/qv_database.h"
@@ -43,6 +44,17 @@ class TDueRowsTest : public TempRootTest {
             .DefaultType = "1",
             .CanReverse = true,
             .Send = std::move(send)};
+  }
+
+  // The first processor's link whose host takes every reversal back,
+  // counting them in `sent`; `during` runs (once) while one is out, between
+  // its claim and its settling.
+  static TDueReversalLink TakingBackLink(int& sent, std::function<void()>& during) {
+    return FirstProcessorLink([&sent, &during](TDueReversal&) {
+      ++sent;
+      if (during) std::exchange(during, {})();
+      return TReversalTry{true, true, "00", true};
+    });
   }
 
   // The links' pauses see this much more time gone.

@@ -848,10 +848,19 @@ TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers)
   const std::string liveClaim = std::to_string(::getppid()) + "@" + std::to_string(std::time(nullptr));
   unknown("1650", EndedCallDescription(ReversalDueNote("1")), liveClaim);
   unknown("1750", EndedCallDescription("reversal sent"), "999999999@1");
-  const auto descriptions = [] {
+  // A reversal answered here keeps the moment of its answer ("answered@" and its digits, left out).
+  const std::string answered = "|answered@";
+  const auto descriptions = [&answered] {
     std::vector<std::string> texts;
     TQVDatabase().ForEachRow("select DESCRIPTION || '|' || coalesce(REVERSALNO, '') from QVTRANSACTION order by QVID",
-                             [&](const TQVStreamRow& row) { texts.emplace_back(row.Text(0)); });
+                             [&](const TQVStreamRow& row) {
+                               std::string text(row.Text(0));
+                               if (const std::size_t at = text.find(answered); at != std::string::npos) {
+                                 EXPECT_TRUE(ReadReversalMarks(text.substr(at + 1)).AnsweredAt.has_value()) << text;
+                                 text.resize(at + answered.size());
+                               }
+                               texts.push_back(text);
+                             });
     return texts;
   };
   const auto answers = [](const char* action) {
@@ -891,7 +900,7 @@ TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers)
   EXPECT_TRUE(ReadReversalNextTry(afterMiss[1].substr(bar + 1)).has_value()) << afterMiss[1];
   afterMiss[1].resize(bar + 1);
   EXPECT_EQ(afterMiss,
-            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
+            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + answered,
                                       EndedCallDescription(ReversalDueNote("2", 1)) + "|",
                                       noHost + "; " + ReversalDueNote("") + "|", EndedCallDescription() + "|",
                                       EndedCallDescription(ReversedNote()) + "|", claimed,
@@ -913,9 +922,9 @@ TEST_F(TWLTransactionsTest, SalesOfUnknownOutcomeAreReversedUntilTheHostAnswers)
   EXPECT_EQ(retail_->calls[4].amount, 1250);
   EXPECT_EQ(retail_->calls[4].reversalType, 2);
   EXPECT_EQ(descriptions(),
-            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + "|",
-                                      EndedCallDescription(ReversedNote()) + "|",
-                                      noHost + "; " + ReversedNote() + "|", EndedCallDescription() + "|",
+            (std::vector<std::string>{EndedCallDescription(ReversedNote()) + answered,
+                                      EndedCallDescription(ReversedNote()) + answered,
+                                      noHost + "; " + ReversedNote() + answered, EndedCallDescription() + "|",
                                       EndedCallDescription(ReversedNote()) + "|", claimed,
                                       EndedCallDescription(ReversalDeclinedNote("051")) + "|"}));
   ASSERT_FALSE(audit.Entries().empty());

@@ -1,0 +1,170 @@
+#include "server/processors/base/kept_reversal_answers.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "common/store/call_journal.h"
+#include "common/system/system_helpers.h"
+#include "platform/fd_io.h"
+#include "platform/safe_file.h"
+#include "platform/system_root.h"
+
+namespace quorlen {
+
+namespace {
+
+// Every entry has this size, so that its answer is written over it in place.
+constexpr std::size_t kEntrySize = 160;
+constexpr std::string_view kHead = "QVREVERSAL 1\n";
+constexpr std::string_view kExtension = ".rev";
+// What the host's code may hold on the entry's line: the rest is left out.
+constexpr std::size_t kLongestCode = 16;
+constexpr std::size_t kLongestField = 40;
+
+const TFileMode kEntryMode{kOwnerOnlyFileMode};
+
+bool Digits(std::string_view text) {
+  if (text.empty() || text.size() > kLongestField) return false;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return false;
+  }
+  return true;
+}
+
+// A claim as ReversalClaim makes it: digits, "@", digits.
+bool ClaimForm(std::string_view text) {
+  const std::size_t at = text.find('@');
+  return at != std::string_view::npos && Digits(text.substr(0, at)) && Digits(text.substr(at + 1));
+}
+
+std::string ShownCode(const std::string& code) {
+  std::string shown;
+  for (const char c : code) {
+    if (shown.size() == kLongestCode) break;
+    if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) shown += c;
+  }
+  return shown;
+}
+
+std::string EntryPath(const std::string& qvid) {
+  return JoinPath(KeptReversalAnswersFolder(), qvid + std::string(kExtension));
+}
+
+// The next line of `text` from `at` (without its end); false at the end.
+bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+  const std::size_t end = text.find('\n', at);
+  if (end == std::string_view::npos) return false;
+  line = text.substr(at, end - at);
+  at = end + 1;
+  return true;
+}
+
+// The words of `line` after `key` and a blank.
+bool Field(std::string_view line, std::string_view key, std::string_view& value) {
+  if (line.size() <= key.size() || !line.starts_with(key) || line[key.size()] != ' ') return false;
+  value = line.substr(key.size() + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string KeptReversalAnswersFolder() { return JoinPath(JournalFolderOf(InstallDir()), "Reversals"); }
+
+std::string KeptReversalAnswerText(const TKeptReversalAnswer& kept) {
+  std::string text = std::string(kHead) + "row " + kept.QVID + "\nclaim " + kept.Claim + "\nanswer ";
+  if (!kept.Answered) {
+    text += "none";
+  } else if (kept.Reversed) {
+    text += "reversed " + std::to_string(kept.At);
+  } else {
+    const std::string code = ShownCode(kept.Code);
+    text += "declined " + std::to_string(kept.At) + (code.empty() ? std::string() : " " + code);
+  }
+  text += "\n";
+  if (text.size() < kEntrySize) text.append(kEntrySize - text.size(), ' ');
+  return text;
+}
+
+std::optional<TKeptReversalAnswer> ReadKeptReversalAnswer(std::string_view text) {
+  if (text.size() != kEntrySize || !text.starts_with(kHead)) return std::nullopt;
+  std::size_t at = kHead.size();
+  std::string_view row, claim, answer, line;
+  if (!NextLine(text, at, line) || !Field(line, "row", row) || !Digits(row)) return std::nullopt;
+  if (!NextLine(text, at, line) || !Field(line, "claim", claim) || !ClaimForm(claim)) return std::nullopt;
+  if (!NextLine(text, at, line) || !Field(line, "answer", answer)) return std::nullopt;
+  // Only blanks follow.
+  if (text.substr(at).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
+  TKeptReversalAnswer kept;
+  kept.QVID = std::string(row);
+  kept.Claim = std::string(claim);
+  if (answer == "none") return kept;
+  std::string_view moment;
+  if (Field(answer, "reversed", moment)) {
+    kept.Reversed = true;
+  } else if (Field(answer, "declined", moment)) {
+    if (const std::size_t blank = moment.find(' '); blank != std::string_view::npos) {
+      kept.Code = std::string(moment.substr(blank + 1));
+      moment = moment.substr(0, blank);
+      if (kept.Code.empty() || ShownCode(kept.Code) != kept.Code) return std::nullopt;
+    }
+  } else {
+    return std::nullopt;
+  }
+  if (!Digits(moment) || moment.size() > 18) return std::nullopt;
+  kept.Answered = true;
+  kept.At = std::atoll(std::string(moment).c_str());
+  return kept;
+}
+
+bool KeepReversalClaim(const std::string& qvid, const std::string& claim) {
+  if (!Digits(qvid) || !ClaimForm(claim)) return false;
+  if (!ForceDirectories(KeptReversalAnswersFolder())) return false;
+  return WriteFileAtomic(EntryPath(qvid), KeptReversalAnswerText({qvid, claim}), kEntryMode);
+}
+
+bool KeepReversalAnswer(const TKeptReversalAnswer& answer) {
+  if (!Digits(answer.QVID)) return false;
+  const int fd = OpenFileSafely(EntryPath(answer.QVID), O_WRONLY, kEntryMode, kExistingOnly);
+  if (fd < 0) return false;
+  // The same size as the entry it replaces: no block more is needed.
+  const std::string text = KeptReversalAnswerText(answer);
+  const bool written = WriteAllAt(fd, text.data(), text.size(), 0) && ::fdatasync(fd) == 0;
+  ::close(fd);
+  return written;
+}
+
+std::optional<TKeptReversalAnswer> KeptReversalAnswerOf(const std::string& qvid) {
+  if (!Digits(qvid)) return std::nullopt;
+  const int fd = OpenFileSafely(EntryPath(qvid), O_RDONLY, kEntryMode, kExistingOnly);
+  if (fd < 0) return std::nullopt;
+  std::string text(kEntrySize + 1, '\0');
+  const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+  ::close(fd);
+  if (got < 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  std::optional<TKeptReversalAnswer> read = ReadKeptReversalAnswer(text);
+  // An entry is named for its row.
+  if (read && read->QVID != qvid) return std::nullopt;
+  return read;
+}
+
+std::vector<TKeptReversalAnswer> KeptReversalAnswers() {
+  std::vector<TKeptReversalAnswer> kept;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(KeptReversalAnswersFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(kExtension)) continue;
+    if (auto read = KeptReversalAnswerOf(name.substr(0, name.size() - kExtension.size()))) kept.push_back(*read);
+  }
+  return kept;
+}
+
+void ForgetKeptReversal(const std::string& qvid) {
+  if (Digits(qvid)) (void)::unlink(EntryPath(qvid).c_str());
+}
+
+}  // namespace quorlen
