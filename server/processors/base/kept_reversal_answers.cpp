@@ -82,7 +82,7 @@ std::string KeptReversalAnswerText(const TKeptReversalAnswer& kept) {
     text += "reversed " + std::to_string(kept.At);
   } else {
     const std::string code = ShownCode(kept.Code);
-    text += "declined " + std::to_string(kept.At) + (code.empty() ? std::string() : " " + code);
+    text += "refused " + std::to_string(kept.At) + (code.empty() ? std::string() : " " + code);
   }
   text += "\n";
   if (text.size() < kEntrySize) text.append(kEntrySize - text.size(), ' ');
@@ -105,7 +105,7 @@ std::optional<TKeptReversalAnswer> ReadKeptReversalAnswer(std::string_view text)
   std::string_view moment;
   if (Field(answer, "reversed", moment)) {
     kept.Reversed = true;
-  } else if (Field(answer, "declined", moment)) {
+  } else if (Field(answer, "refused", moment)) {
     if (const std::size_t blank = moment.find(' '); blank != std::string_view::npos) {
       kept.Code = std::string(moment.substr(blank + 1));
       moment = moment.substr(0, blank);

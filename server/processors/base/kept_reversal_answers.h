@@ -12,7 +12,7 @@
 // One file a reversal in the server's journal folder ("<qvid>.rev"), mode
 // 0600, a fixed size; the lines:
 //   "QVREVERSAL 1", "row <qvid>", "claim <claim>",
-//   "answer none" | "answer reversed <moment>" | "answer declined <moment> <code>"
+//   "answer none" | "answer reversed <moment>" | "answer refused <moment> <code>" (the host declined the reversal)
 // and blanks to the size. No card data: the row holds it.
 #include <optional>
 #include <string>

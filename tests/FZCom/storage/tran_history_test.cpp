@@ -100,7 +100,7 @@ TEST_F(TranHistoryTest, StoredColumnsAndTheirConversions) {
       {&V::MERCHANTID, "MERCHANTID", kSame},
       {&V::BANKID, "BANKID", kSame},
       {&V::HOSTTRANSID, "HOSTTRANSID", kSame},
-      {&V::ORIGHOSTTRANSID, "ORIGHOSTTRANSID", kNull},
+      {&V::ORIGHOSTTRANSID, "ORIGHOSTTRANSID", kSame},
       {&V::ITEMNO, "ITEMNO", kSame},
       {&V::BATCHNO, "BATCHNO", kSame},
       {&V::MERCHANTTYPE, "MERCHANTTYPE", kSame},

@@ -103,7 +103,7 @@ TEST_F(TransactionRowTest, StoredColumnsAndTheirConversions) {
       {&V::MERCHANTID, "MERCHANTID", kSame},
       {&V::BANKID, "BANKID", kSame},
       {&V::HOSTTRANSID, "HOSTTRANSID", kNull},
-      {&V::ORIGHOSTTRANSID, "ORIGHOSTTRANSID", kNull},
+      {&V::ORIGHOSTTRANSID, "ORIGHOSTTRANSID", kSame},
       {&V::ITEMNO, "ITEMNO", kSame},
       {&V::BATCHNO, "BATCHNO", kSame},
       {&V::MERCHANTTYPE, "MERCHANTTYPE", kSame},
