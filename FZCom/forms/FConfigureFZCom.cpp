@@ -115,9 +115,13 @@ CConfigFZComDlg::CConfigFZComDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(exit);
   layout->addLayout(buttons);
 
-  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(ToQString(kEdits[i].Read(settings_)));
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    shown_[i] = ToQString(kEdits[i].Read(settings_));
+    edits_[i]->setText(shown_[i]);
+  }
   // The box shows the file's setting, so a Save keeps the log as it was.
-  log_->setChecked(settings_.ShouldLog());
+  logShown_ = settings_.ShouldLog();
+  log_->setChecked(logShown_);
   changed_ = true;
   connect(save_, &QPushButton::clicked, this, &CConfigFZComDlg::OnSave);
   connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -133,8 +137,16 @@ void CConfigFZComDlg::OnChange() {
 
 void CConfigFZComDlg::OnSave() {
   if (!changed_) return;
-  for (const int id : kSaveOrder) (settings_.*kEdits[IndexOf(id)].Write)(FromQString(Edit(id)->text()));
-  settings_.SetLogFlag(log_->isChecked() ? "YES" : "NO");
+  for (const int id : kSaveOrder) {
+    const QString text = Edit(id)->text();
+    if (text == shown_[IndexOf(id)]) continue;
+    (settings_.*kEdits[IndexOf(id)].Write)(FromQString(text));
+    shown_[IndexOf(id)] = text;
+  }
+  if (log_->isChecked() != logShown_) {
+    logShown_ = log_->isChecked();
+    settings_.SetLogFlag(logShown_ ? "YES" : "NO");
+  }
   changed_ = false;
   save_->setEnabled(false);
 }

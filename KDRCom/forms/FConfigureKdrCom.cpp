@@ -165,7 +165,10 @@ CConfigureKdrCom::CConfigureKdrCom(QWidget* parent)
 QLineEdit* CConfigureKdrCom::Edit(int id) const { return edits_[IndexOf(id)]; }
 
 void CConfigureKdrCom::OnInitDialog() {
-  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(ToQString(kEdits[i].Read(settings_)));
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    shown_[i] = ToQString(kEdits[i].Read(settings_));
+    edits_[i]->setText(shown_[i]);
+  }
   save_->setEnabled(false);
   changed_ = false;
 }
@@ -177,7 +180,12 @@ void CConfigureKdrCom::OnChange() {
 
 void CConfigureKdrCom::OnSave() {
   if (!changed_) return;
-  for (const int id : kSaveOrder) (settings_.*RowOf(id).Write)(FromQString(Edit(id)->text()));
+  for (const int id : kSaveOrder) {
+    const QString text = Edit(id)->text();
+    if (text == shown_[IndexOf(id)]) continue;
+    (settings_.*RowOf(id).Write)(FromQString(text));
+    shown_[IndexOf(id)] = text;
+  }
   save_->setEnabled(false);
   changed_ = false;
 }
