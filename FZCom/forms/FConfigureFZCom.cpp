@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/modal_on_display.h"
 #include "common/forms/qt_text.h"
+#include "linkservers/support/key_table_ini.h"
 
 namespace quorlen {
 
@@ -137,13 +139,17 @@ void CConfigFZComDlg::OnChange() {
 
 void CConfigFZComDlg::OnSave() {
   if (!changed_) return;
+  // A value left as shown only fills in a key the file lacks.
   for (const int id : kSaveOrder) {
     const QString text = Edit(id)->text();
-    if (text == shown_[IndexOf(id)]) continue;
+    std::optional<TFillOnlyWrites> fill;
+    if (text == shown_[IndexOf(id)]) fill.emplace();
     (settings_.*kEdits[IndexOf(id)].Write)(FromQString(text));
     shown_[IndexOf(id)] = text;
   }
-  if (log_->isChecked() != logShown_) {
+  {
+    std::optional<TFillOnlyWrites> fill;
+    if (log_->isChecked() == logShown_) fill.emplace();
     logShown_ = log_->isChecked();
     settings_.SetLogFlag(logShown_ ? "YES" : "NO");
   }

@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/modal_on_display.h"
 #include "common/forms/qt_text.h"
+#include "linkservers/support/key_table_ini.h"
 
 namespace quorlen {
 
@@ -180,9 +182,11 @@ void CConfigureKdrCom::OnChange() {
 
 void CConfigureKdrCom::OnSave() {
   if (!changed_) return;
+  // A value left as shown only fills in a key the file lacks.
   for (const int id : kSaveOrder) {
     const QString text = Edit(id)->text();
-    if (text == shown_[IndexOf(id)]) continue;
+    std::optional<TFillOnlyWrites> fill;
+    if (text == shown_[IndexOf(id)]) fill.emplace();
     (settings_.*RowOf(id).Write)(FromQString(text));
     shown_[IndexOf(id)] = text;
   }

@@ -16,11 +16,16 @@ namespace {
   throw EQuorlenError("Cannot create file \"" + path + "\".");
 }
 
-// Runs the change; a change declined is no failure, a write that failed is.
+// Runs the change; a change declined is no failure, a file that could not
+// be read to decide on, or a write that failed, is.
 bool Change(const std::string& path, const std::function<bool(TMemIniFile&)>& change) {
+  bool read = false;
   bool wanted = false;
-  const bool written = ChangeSettingsFile(path, [&](TMemIniFile& file) { return wanted = change(file); });
-  if (wanted && !written) RaiseUnwritten(path);
+  const bool written = ChangeSettingsFile(path, [&](TMemIniFile& file) {
+    read = true;
+    return wanted = change(file);
+  });
+  if (!written && (wanted || !read)) RaiseUnwritten(path);
   return written;
 }
 
