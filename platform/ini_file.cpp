@@ -5,11 +5,17 @@
 
 #include "platform/ascii_text.h"
 #include "platform/ini_file_cache.h"
+#include "platform/settings_write.h"
 #include "platform/system_root.h"
 
 namespace quorlen {
 
 TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) { Reload(); }
+
+TMemIniFile::TMemIniFile(std::string fileName, TIniContent content)
+    : fileName_(std::move(fileName)), content_(std::make_shared<const TIniContent>(std::move(content))), owned_(true) {
+  read_ = content_;
+}
 
 TIniContent& TMemIniFile::Mutable() {
   // A copy of its own that nobody else holds (a count of 1 cannot grow
@@ -24,6 +30,8 @@ TIniContent& TMemIniFile::Mutable() {
 void TMemIniFile::Reload() {
   content_ = LoadIniContent(fileName_);
   owned_ = false;
+  read_ = content_;
+  fillers_.clear();
 }
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
@@ -45,6 +53,12 @@ std::string TMemIniFile::ReadProfileString(const std::string& section, const std
 void TMemIniFile::WriteString(const std::string& section, const std::string& key,
                               const std::string& value) {
   TIniContent::SetValue(Mutable().SectionFor(section), key, value);
+}
+
+void TMemIniFile::WriteDefault(const std::string& section, const std::string& key, const std::string& value) {
+  if (ValueExists(section, key)) return;
+  WriteString(section, key, value);
+  fillers_.push_back({section, key});
 }
 
 long long TMemIniFile::ReadInteger(const std::string& section, const std::string& key,
@@ -138,9 +152,9 @@ void TMemIniFile::Clear() {
 std::string TMemIniFile::ToText() const { return content_->ToText(); }
 
 bool TMemIniFile::UpdateFile() const {
-  const std::string text = ToText();
-  if (!WriteFileAtomic(fileName_, text, SettingsFileMode())) return false;
-  StoreIniContent(fileName_, text);
+  if (!WriteSettingsChanges(fileName_, *read_, *content_, fillers_)) return false;
+  read_ = content_;
+  fillers_.clear();
   return true;
 }
 

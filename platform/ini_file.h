@@ -1,9 +1,10 @@
 #pragma once
 // The in-memory settings file every settings class reads through. The whole
-// file is loaded at construction and written back whole by UpdateFile, so keys
-// that a class does not know survive its save; of two objects that save one
-// after the other, the later one decides the file. Nothing is written when the
-// object is destroyed. Loading goes through the process's cache of parsed
+// file is loaded at construction; UpdateFile writes only what this object
+// changed since it read the file, into the file as it is then
+// (settings_write.h), so keys that a class does not know and keys that
+// another writer changed meanwhile survive its save. Nothing is written when
+// the object is destroyed. Loading goes through the process's cache of parsed
 // settings files (ini_file_cache.h): the file is parsed again only when it
 // changed.
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/ini_content.h"
+#include "platform/settings_write.h"
 
 namespace quorlen {
 
@@ -20,6 +22,8 @@ class TMemIniFile {
   // `fileName` is taken as it is (map Windows paths with MapPath first). A
   // missing or unreadable file gives an empty object.
   explicit TMemIniFile(std::string fileName);
+  // The file as the caller read it (the writers' path, under its lock).
+  TMemIniFile(std::string fileName, TIniContent content);
 
   const std::string& FileName() const { return fileName_; }
   // The parsed file as the process's cache shares it; null once this object
@@ -34,6 +38,10 @@ class TMemIniFile {
   std::string ReadProfileString(const std::string& section, const std::string& key,
                                 const std::string& defaultValue) const;
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
+  // Fills in a key this copy lacks with the value the program reads for it:
+  // a save writes it only where the file still lacks it, never over a value
+  // another writer put there meanwhile.
+  void WriteDefault(const std::string& section, const std::string& key, const std::string& value);
 
   // Decimal text; a value that is not a whole number reads as the default.
   long long ReadInteger(const std::string& section, const std::string& key,
@@ -64,8 +72,9 @@ class TMemIniFile {
 
   // Reads the file again, dropping unsaved changes.
   void Reload();
-  // Writes the whole file atomically with CR LF line ends. False when it could
-  // not be written (the old file is then left as it was).
+  // Writes this object's changes since it read the file (or last wrote it)
+  // into the file as it is now, whole and atomically with CR LF line ends.
+  // False when it could not be written (the old file is then left as it was).
   [[nodiscard]] bool UpdateFile() const;
   // The file's text as UpdateFile would write it.
   std::string ToText() const;
@@ -77,6 +86,9 @@ class TMemIniFile {
   std::string fileName_;
   std::shared_ptr<const TIniContent> content_;
   bool owned_ = false;  // content_ was made by this object, not shared from the cache
+  // The file as this object read it or last wrote it: what its changes are measured from.
+  mutable std::shared_ptr<const TIniContent> read_;
+  mutable std::vector<TSettingsFiller> fillers_;
 };
 
 // Parses "HH:MM:SS" (or "H:MM[:SS]"); false when the text is not a time of day.

@@ -152,6 +152,18 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity, 
 
 }  // namespace
 
+bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem) {
+  text.clear();
+  TFileStamp identity;
+  if (ReadFile(path, text, identity, problem)) return true;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    text.clear();
+    return true;
+  }
+  return false;
+}
+
 void SetSettingsProblemSink(std::function<void(const std::string&)> sink) {
   std::lock_guard<std::mutex> lock(ProblemMutex());
   ProblemSink() = std::move(sink);

@@ -32,6 +32,12 @@ inline constexpr std::uint64_t kMaxSettingsBytes = 4u << 20;
 // (empty when there was none) stays in force.
 std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path);
 
+// The file's text as it is on disk now, past the cache and the pass (for
+// the writers, under their lock): true with `text` empty when the file is
+// missing; false, with `problem`, when it is there but cannot be read as a
+// settings file.
+bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem);
+
 // Receives "ERROR: the settings file ... is not read: <why>; ..." once per
 // file and problem (standard error while none is set). Any thread.
 void SetSettingsProblemSink(std::function<void(const std::string&)> sink);

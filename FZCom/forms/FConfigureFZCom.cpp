@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/modal_on_display.h"
 #include "common/forms/qt_text.h"
+#include "linkservers/support/key_table_ini.h"
 
 namespace quorlen {
 
@@ -115,9 +117,13 @@ CConfigFZComDlg::CConfigFZComDlg(QWidget* parent) : QDialog(parent) {
   buttons->addWidget(exit);
   layout->addLayout(buttons);
 
-  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(ToQString(kEdits[i].Read(settings_)));
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    shown_[i] = ToQString(kEdits[i].Read(settings_));
+    edits_[i]->setText(shown_[i]);
+  }
   // The box shows the file's setting, so a Save keeps the log as it was.
-  log_->setChecked(settings_.ShouldLog());
+  logShown_ = settings_.ShouldLog();
+  log_->setChecked(logShown_);
   changed_ = true;
   connect(save_, &QPushButton::clicked, this, &CConfigFZComDlg::OnSave);
   connect(exit, &QPushButton::clicked, this, &QDialog::reject);
@@ -133,8 +139,20 @@ void CConfigFZComDlg::OnChange() {
 
 void CConfigFZComDlg::OnSave() {
   if (!changed_) return;
-  for (const int id : kSaveOrder) (settings_.*kEdits[IndexOf(id)].Write)(FromQString(Edit(id)->text()));
-  settings_.SetLogFlag(log_->isChecked() ? "YES" : "NO");
+  // A value left as shown only fills in a key the file lacks.
+  for (const int id : kSaveOrder) {
+    const QString text = Edit(id)->text();
+    std::optional<TFillOnlyWrites> fill;
+    if (text == shown_[IndexOf(id)]) fill.emplace();
+    (settings_.*kEdits[IndexOf(id)].Write)(FromQString(text));
+    shown_[IndexOf(id)] = text;
+  }
+  {
+    std::optional<TFillOnlyWrites> fill;
+    if (log_->isChecked() == logShown_) fill.emplace();
+    logShown_ = log_->isChecked();
+    settings_.SetLogFlag(logShown_ ? "YES" : "NO");
+  }
   changed_ = false;
   save_->setEnabled(false);
 }

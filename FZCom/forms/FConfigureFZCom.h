@@ -36,6 +36,10 @@ class CConfigFZComDlg : public QDialog {
   bool changed_ = false;
   std::array<QLineEdit*, kEditCount> edits_{};
   QCheckBox* log_ = nullptr;
+  // What the boxes showed: a Save writes only the keys the owner changed, so
+  // what the server wrote meanwhile stands.
+  std::array<QString, kEditCount> shown_{};
+  bool logShown_ = false;
   QPushButton* save_ = nullptr;
 };
 

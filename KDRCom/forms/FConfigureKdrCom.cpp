@@ -9,12 +9,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <optional>
 #include <string>
 
 #include "common/forms/center_on_screen.h"
 #include "common/forms/form_controls.h"
 #include "common/forms/modal_on_display.h"
 #include "common/forms/qt_text.h"
+#include "linkservers/support/key_table_ini.h"
 
 namespace quorlen {
 
@@ -165,7 +167,10 @@ CConfigureKdrCom::CConfigureKdrCom(QWidget* parent)
 QLineEdit* CConfigureKdrCom::Edit(int id) const { return edits_[IndexOf(id)]; }
 
 void CConfigureKdrCom::OnInitDialog() {
-  for (std::size_t i = 0; i < edits_.size(); ++i) edits_[i]->setText(ToQString(kEdits[i].Read(settings_)));
+  for (std::size_t i = 0; i < edits_.size(); ++i) {
+    shown_[i] = ToQString(kEdits[i].Read(settings_));
+    edits_[i]->setText(shown_[i]);
+  }
   save_->setEnabled(false);
   changed_ = false;
 }
@@ -177,7 +182,14 @@ void CConfigureKdrCom::OnChange() {
 
 void CConfigureKdrCom::OnSave() {
   if (!changed_) return;
-  for (const int id : kSaveOrder) (settings_.*RowOf(id).Write)(FromQString(Edit(id)->text()));
+  // A value left as shown only fills in a key the file lacks.
+  for (const int id : kSaveOrder) {
+    const QString text = Edit(id)->text();
+    std::optional<TFillOnlyWrites> fill;
+    if (text == shown_[IndexOf(id)]) fill.emplace();
+    (settings_.*RowOf(id).Write)(FromQString(text));
+    shown_[IndexOf(id)] = text;
+  }
   save_->setEnabled(false);
   changed_ = false;
 }

@@ -39,6 +39,9 @@ class CConfigureKdrCom : public QDialog {
   CIniFile settings_;
   bool changed_ = false;
   std::array<QLineEdit*, kEditCount> edits_{};
+  // What the boxes showed: a Save writes only the keys the owner changed, so
+  // what the server wrote meanwhile (a fail-over) stands.
+  std::array<QString, kEditCount> shown_{};
   QPushButton* save_ = nullptr;
 };
 

@@ -101,19 +101,13 @@ void TConcordINI::LoadValues() {
 
 void TConcordINI::Save() {
   WriteSettingsFields(*ini_, Fields(), *this);
-  // A reference number is never handed out twice: unless this object generated
-  // a newer one, the file keeps the number that is there now, which another
-  // object may have advanced since this one loaded.
+  // A reference number is never handed out twice: unless this object set
+  // another one, the file keeps the number that is there now, which the
+  // server may have advanced since this object loaded.
   if (SystemReferenceNumber != loadedSystemReferenceNumber_) {
     ini_->WriteInteger(kSetupSection, kReferenceKey, SystemReferenceNumber);
   } else {
-    const TMemIniFile current(ini_->FileName());
-    if (current.ValueExists(kSetupSection, kReferenceKey)) {
-      ini_->WriteString(kSetupSection, kReferenceKey,
-                        current.ReadString(kSetupSection, kReferenceKey, ""));
-    } else {
-      ini_->WriteInteger(kSetupSection, kReferenceKey, SystemReferenceNumber);
-    }
+    ini_->WriteDefault(kSetupSection, kReferenceKey, std::to_string(SystemReferenceNumber));
   }
 
   DeleteNumberedKeys(*ini_, kStoresSection, {"TRANSACTIONFOLDER", "STOREID", "STOREKEY"},

@@ -80,11 +80,19 @@ void TGiftIni::Load() {
   }
 }
 
+bool TGiftIni::MayWrite() const { return merchantSettings_->UseLocalModem; }
+
 void TGiftIni::Save() {
-  if (merchantSettings_->UseLocalModem) {
+  if (MayWrite()) {
     WriteSettingsFields(*ini_, Fields(), *this);
     const TQVEncrypt encrypt;
     for (const auto& [key, member] : SecretFields()) {
+      // Each encryption gives other bytes: a secret as this copy read it is
+      // not written again, so one changed meanwhile stands.
+      const std::string stored = ini_->ReadString(kMerchantSection, key, "");
+      std::string plain;
+      if (!encrypt.TryDecryptString(stored, plain)) plain = stored;
+      if (ini_->ValueExists(kMerchantSection, key) && plain == this->*member) continue;
       ini_->WriteString(kMerchantSection, key, encrypt.EncryptString(this->*member));
     }
   }

@@ -47,6 +47,9 @@ class TGiftIni : public TGiftIniValues {
   // case. Raises EQuorlenError when the file cannot be written.
   void Save();
 
+  // Whether a save writes the members (the local-modem option is on).
+  bool MayWrite() const;
+
   // The file chosen by the last load, as the system names it.
   const std::string& FileName() const { return fileName_; }
 

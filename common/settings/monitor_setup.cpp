@@ -181,15 +181,12 @@ void TMonitorSetup::SaveAutoStart() {
 }
 
 void TMonitorSetup::KeepNewerCounter(const char* key, int value, int loaded) {
+  // Unchanged here, the counter is no change of this object's: the file
+  // keeps the number there now, which the server may have advanced since.
   if (value != loaded) {
     ini_->WriteInteger("GIFTCARD", key, value);
-    return;
-  }
-  const TMemIniFile current(ini_->FileName());
-  if (current.ValueExists("GIFTCARD", key)) {
-    ini_->WriteString("GIFTCARD", key, current.ReadString("GIFTCARD", key, ""));
   } else {
-    ini_->WriteInteger("GIFTCARD", key, value);
+    ini_->WriteDefault("GIFTCARD", key, std::to_string(value));
   }
 }
 
@@ -206,7 +203,7 @@ void TMonitorSetup::Save() {
     ini_->DeleteKey(kMultiSection, "TYPE" + number);
     ini_->DeleteKey(kMultiSection, "MERCHANTID" + number);
   }
-  ini_->WriteInteger(kMultiSection, "MULTIMERCHANTCOUNT", MultiMerchantCount);
+  WriteSettingText(*ini_, kMultiSection, "MULTIMERCHANTCOUNT", std::to_string(MultiMerchantCount), "0");
   for (int n = 1; n <= MultiMerchantCount && n <= kMultiMerchantEntries; ++n) {
     const MultiMerchantEntry& entry = MultiMerchant[n - 1];
     const std::string number = std::to_string(n);
@@ -216,7 +213,9 @@ void TMonitorSetup::Save() {
   }
 
   WriteSettingsFields(*ini_, ScheduleFields(), *this);
-  for (int d = 0; d < 7; ++d) ini_->WriteBool("SCHEDULEDREPORTING", kWeekdayKeys[d], ReportDays[d]);
+  for (int d = 0; d < 7; ++d) {
+    WriteSettingText(*ini_, "SCHEDULEDREPORTING", kWeekdayKeys[d], ReportDays[d] ? "1" : "0", "1");
+  }
 
   UpdateSettingsFile(*ini_);
   loadedGiftBatchNo_ = GiftBatchNo;

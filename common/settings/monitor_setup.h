@@ -96,9 +96,9 @@ class TMonitorSetup : public TMonitorSetupValues {
   void LoadValues(bool training);
   void LoadAutoStart();
   void SaveAutoStart();
-  // The gift counters are written only when this object changed them, so a
-  // long-lived object cannot put back an older number that another object
-  // has already handed out.
+  // The gift counters are written only when this object changed them (the
+  // owner at Setup), so a long-lived object cannot put back an older number
+  // that the server has already handed out.
   void KeepNewerCounter(const char* key, int value, int loaded);
 
   std::unique_ptr<TMemIniFile> ini_;

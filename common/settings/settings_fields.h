@@ -49,49 +49,64 @@ inline int ReadSettingInt(const TMemIniFile& ini, const std::string& section,
   return value < INT_MIN || value > INT_MAX ? defaultValue : static_cast<int>(value);
 }
 
+// What the field reads as from the file, as the member would hold it.
+template <class Owner, class T>
+T ReadSettingsFieldValue(const TMemIniFile& ini, const SettingsField<Owner>& f, T Owner::*) {
+  if constexpr (std::is_same_v<T, std::string>) {
+    std::string value = ini.ReadString(f.section, f.key, f.defaultValue);
+    if (f.flags & kFieldStripQuotes) value = StripSettingQuotes(value);
+    return value;
+  } else if constexpr (std::is_same_v<T, int>) {
+    return ReadSettingInt(ini, f.section, f.key, std::stoi(f.defaultValue));
+  } else if constexpr (std::is_same_v<T, bool>) {
+    return ini.ReadBool(f.section, f.key, f.defaultValue != "0");
+  } else {
+    std::chrono::seconds fallback{};
+    ParseTimeOfDay(f.defaultValue, fallback);
+    return ini.ReadTime(f.section, f.key, fallback);
+  }
+}
+
 // The owner is deduced from the table alone: a class may describe its fields
 // in a base that holds them.
 template <class Owner>
 void ReadSettingsFields(const TMemIniFile& ini, const std::vector<SettingsField<Owner>>& fields,
                         std::type_identity_t<Owner>& owner) {
   for (const SettingsField<Owner>& f : fields) {
-    std::visit(
-        [&](auto member) {
-          using T = std::remove_reference_t<decltype(owner.*member)>;
-          if constexpr (std::is_same_v<T, std::string>) {
-            std::string value = ini.ReadString(f.section, f.key, f.defaultValue);
-            if (f.flags & kFieldStripQuotes) value = StripSettingQuotes(value);
-            owner.*member = value;
-          } else if constexpr (std::is_same_v<T, int>) {
-            owner.*member = ReadSettingInt(ini, f.section, f.key, std::stoi(f.defaultValue));
-          } else if constexpr (std::is_same_v<T, bool>) {
-            owner.*member = ini.ReadBool(f.section, f.key, f.defaultValue != "0");
-          } else {
-            std::chrono::seconds fallback{};
-            ParseTimeOfDay(f.defaultValue, fallback);
-            owner.*member = ini.ReadTime(f.section, f.key, fallback);
-          }
-        },
-        f.member);
+    std::visit([&](auto member) { owner.*member = ReadSettingsFieldValue(ini, f, member); }, f.member);
   }
 }
 
+// Writes the member, unless the file already reads as it: a value the owner
+// did not change is not rewritten in the form this program writes it (a time
+// "1:00" as "01:00:00"), which would count as a change of the key and undo
+// what another program wrote there since (settings_write.h). A key the copy
+// lacks is filled in with what the program reads for it, but only where the
+// file lacks it still.
 template <class Owner>
 void WriteSettingsField(TMemIniFile& ini, const SettingsField<Owner>& f, const std::type_identity_t<Owner>& owner) {
   std::visit(
       [&](auto member) {
         using T = std::remove_cv_t<std::remove_reference_t<decltype(owner.*member)>>;
+        const bool asRead = ReadSettingsFieldValue(ini, f, member) == owner.*member;
+        const bool present = ini.ValueExists(f.section, f.key);
+        if (asRead && present) return;
+        std::string text;
         if constexpr (std::is_same_v<T, std::string>) {
           const std::string& value = owner.*member;
           // An empty value stays empty: "" would reach the host as two quotes.
-          ini.WriteString(f.section, f.key,
-                          (f.flags & kFieldAddQuotes) && !value.empty() ? AddSettingQuotes(value) : value);
+          text = (f.flags & kFieldAddQuotes) && !value.empty() ? AddSettingQuotes(value) : value;
         } else if constexpr (std::is_same_v<T, int>) {
-          ini.WriteInteger(f.section, f.key, owner.*member);
+          text = std::to_string(owner.*member);
         } else if constexpr (std::is_same_v<T, bool>) {
-          ini.WriteBool(f.section, f.key, owner.*member);
+          text = owner.*member ? "1" : "0";
         } else {
-          ini.WriteTime(f.section, f.key, owner.*member);
+          text = FormatTimeOfDay(owner.*member);
+        }
+        if (asRead) {
+          ini.WriteDefault(f.section, f.key, text);
+        } else {
+          ini.WriteString(f.section, f.key, text);
         }
       },
       f.member);
@@ -102,6 +117,18 @@ void WriteSettingsFields(TMemIniFile& ini, const std::vector<SettingsField<Owner
                          const std::type_identity_t<Owner>& owner) {
   for (const SettingsField<Owner>& f : fields) {
     if (f.flags & kFieldSaved) WriteSettingsField(ini, f, owner);
+  }
+}
+
+// Writes a key that no table describes: a key the copy lacks, written as the
+// program reads it missing (`readMissing`), is only filled in
+// (TMemIniFile::WriteDefault).
+inline void WriteSettingText(TMemIniFile& ini, const std::string& section, const std::string& key,
+                             const std::string& text, const std::string& readMissing) {
+  if (!ini.ValueExists(section, key) && text == readMissing) {
+    ini.WriteDefault(section, key, text);
+  } else {
+    ini.WriteString(section, key, text);
   }
 }
 

@@ -257,7 +257,7 @@ void TVSKKDRini::Save() {
 void TVSKKDRini::SaveMain() {
   TMemIniFile& ini = *mainIni_;
   DeleteNumberedKeys(ini, kMerchantSection, MerchantKeyPrefixes(), kMaxMerchants);
-  ini.WriteInteger(kMerchantSection, "MERCHANTCOUNT", MerchantCount);
+  WriteSettingText(ini, kMerchantSection, "MERCHANTCOUNT", std::to_string(MerchantCount), "0");
   for (int n = 1; n <= MerchantCount && n <= kMaxMerchants; ++n) {
     const MerchantSlot& slot = Slot(n - 1);
     const std::string number = std::to_string(n);
@@ -268,7 +268,7 @@ void TVSKKDRini::SaveMain() {
   }
   WriteSettingsFields(ini, MainFields(), *this);
   for (int n = 1; n <= kUserCount; ++n) {
-    ini.WriteString(kSecuritySection, "USER" + std::to_string(n), Users[n - 1]);
+    WriteSettingText(ini, kSecuritySection, "USER" + std::to_string(n), Users[n - 1], "");
   }
   if (UserSecurityOff) {
     ini.WriteString(kSecuritySection, kUserSecurityKey, "0");
@@ -276,10 +276,11 @@ void TVSKKDRini::SaveMain() {
     ini.DeleteKey(kSecuritySection, kUserSecurityKey);
   }
   if (CreditCardProcessor <= 1) {
-    ini.WriteString(kProcessorSection, "CREDITCARD", CreditCardProcessor == 0 ? "TWL" : kProcessorConcord);
+    WriteSettingText(ini, kProcessorSection, "CREDITCARD", CreditCardProcessor == 0 ? "TWL" : kProcessorConcord, "TWL");
   }
   if (GiftCardProcessor <= 1) {
-    ini.WriteString(kProcessorSection, "GIFTCARD", GiftCardProcessor == 0 ? "FENNICK" : kProcessorConcord);
+    WriteSettingText(ini, kProcessorSection, "GIFTCARD", GiftCardProcessor == 0 ? "FENNICK" : kProcessorConcord,
+                     "FENNICK");
   }
   UpdateSettingsFile(ini);
 }

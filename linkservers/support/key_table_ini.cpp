@@ -22,9 +22,21 @@ bool TKeyTableIni::ReadFlag(const TSettingKey& key) const {
   return (key.Kind == TSettingKind::ExactFlag ? text : UpperCase(text)) == "YES";
 }
 
+namespace {
+thread_local bool fillOnly = false;
+}  // namespace
+
+TFillOnlyWrites::TFillOnlyWrites() : previous_(fillOnly) { fillOnly = true; }
+
+TFillOnlyWrites::~TFillOnlyWrites() { fillOnly = previous_; }
+
 void TKeyTableIni::Write(const TSettingKey& key, const std::string& value) const {
   TMemIniFile ini(MapPath(fileName_));
-  ini.WriteString(key.Section, key.Key, value);
+  if (fillOnly) {
+    ini.WriteDefault(key.Section, key.Key, value);
+  } else {
+    ini.WriteString(key.Section, key.Key, value);
+  }
   if (!ini.UpdateFile()) throw EQuorlenError("Cannot write " + ini.FileName());
 }
 

@@ -55,4 +55,18 @@ class TKeyTableIni {
   std::string fileName_;
 };
 
+// While one lives on a thread, TKeyTableIni::Write only fills in a key the
+// file lacks: a settings dialog's Save writes the values the owner left as
+// shown so, and never over what another program wrote since it read them.
+class TFillOnlyWrites {
+ public:
+  TFillOnlyWrites();
+  ~TFillOnlyWrites();
+  TFillOnlyWrites(const TFillOnlyWrites&) = delete;
+  TFillOnlyWrites& operator=(const TFillOnlyWrites&) = delete;
+
+ private:
+  bool previous_;
+};
+
 }  // namespace quorlen

@@ -86,12 +86,16 @@ void TServerSettings::Load() {
         break;
     }
   }
+  read_ = values_;
 }
 
 void TServerSettings::Save() const {
+  const TMemIniFile file(settingsFile_);
   for (std::size_t i = 0; i < keys_.size(); ++i) {
     const TSettingKey& key = keys_[i];
     const TValue& value = values_[i];
+    if (value == read_[i] && file.ValueExists(key.Section, key.Key)) continue;
+    read_[i] = value;
     switch (key.Kind) {
       case TSettingKind::Number:
         WriteInt(key.Section, key.Key, value.Integer);

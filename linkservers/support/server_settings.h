@@ -41,8 +41,10 @@ class TServerSettings {
   TValue& Value(int row) { return values_.at(static_cast<std::size_t>(row)); }
   const TValue& Value(int row) const { return values_.at(static_cast<std::size_t>(row)); }
 
-  // Writes every row back in table order: texts as they are, numbers in
-  // decimal, flags "YES" or "NO". A key named by two rows holds the later one.
+  // Writes back, in table order, each row changed since it was read and each
+  // the file lacks: texts as they are, numbers in decimal, flags "YES" or
+  // "NO". A key named by two rows holds the later one. A row left as read is
+  // not written, so what another program wrote there since stands.
   void Save() const;
 
   std::string ReadString(const std::string& section, const std::string& key, const std::string& defaultValue) const;
@@ -72,6 +74,7 @@ class TServerSettings {
   std::string settingsDir_;
   std::string settingsFile_;
   std::vector<TValue> values_;
+  mutable std::vector<TValue> read_;  // as read, or as last saved
 };
 
 class CSettings : public TServerSettings {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <climits>
 #include <exception>
 #include <limits>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/settings/settings_helpers.h"
+#include "common/settings/settings_on_file.h"
 #include "common/base/text_helpers.h"
 #include "common/system/transact_log.h"
 #include "common/settings/vskkdr_ini.h"
@@ -70,16 +72,12 @@ bool DollarsTextToPennies(const std::string& text, int64_t& pennies) {
   return true;
 }
 
-// The gift batch reference counter is advanced straight in the file: read,
-// changed and written back alone at this moment, so no settings object that
-// loaded it earlier can hand the same number out again.
+// The gift batch reference counter is advanced on the number in the file,
+// under its lock, so no settings object that loaded it earlier, and no other
+// writer of the file, can hand the same number out again.
 int AdvanceGiftBatchRefNo(int step) {
-  TMemIniFile ini(TMonitorSetup::FileName());
-  long long value = ini.ReadInteger("GIFTCARD", "GIFTBATCHREFNO", 0) + step;
-  if (step < 0 && value < 1) value = 1;
-  ini.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", value);
-  if (!ini.UpdateFile()) throw EQuorlenError("Unable to write " + TMonitorSetup::FileName());
-  return static_cast<int>(value);
+  return static_cast<int>(
+      AdvanceSettingsCounter(TMonitorSetup::FileName(), "GIFTCARD", "GIFTBATCHREFNO", step, 0, step < 0 ? 1 : LLONG_MIN));
 }
 
 // Folders are compared as the system names them: as this machine sees them
@@ -166,13 +164,9 @@ std::string FormatKdrReturnCode(int32_t code, bool failOver) {
       std::find(kLinkFailureCodes.begin(), kLinkFailureCodes.end(), text) == kLinkFailureCodes.end())
     return text;
   try {
-    TVSKKDRini merchants;
-    if (merchants.CommTypePrimary == ConnTypeIP && merchants.CommTypeSecondary == ConnTypeModem) {
-      TransactLog(true, 1, "IP/VPN connect failed - switching to modem");
-      merchants.CommTypePrimary = ConnTypeModem;
-      merchants.CommTypeSecondary = ConnTypeIP;
-      merchants.Save();
-    }
+    // Switched in the file as it is now, and only from IP: a fail-over
+    // writes nothing else, and a second one finds the link on the modem.
+    if (FailOverFirstProcessorToModem()) TransactLog(true, 1, "IP/VPN connect failed - switching to modem");
   } catch (const std::exception& e) {
     TraceFailure("FormatKdrReturnCode", e.what());
   }
@@ -243,11 +237,9 @@ void DecrementGiftBatchRefNo() {
 
 bool StartGiftBatch(int batchNo) {
   try {
-    TMemIniFile ini(TMonitorSetup::FileName());
-    ini.WriteInteger("GIFTCARD", "GIFTBATCHNO", batchNo);
-    ini.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", 1);
-    if (ini.UpdateFile()) return true;
-    throw EQuorlenError("Unable to write " + TMonitorSetup::FileName());
+    SetSettingsValues(TMonitorSetup::FileName(),
+                      {{"GIFTCARD", "GIFTBATCHNO", std::to_string(batchNo)}, {"GIFTCARD", "GIFTBATCHREFNO", "1"}});
+    return true;
   } catch (const std::exception& e) {
     TraceFailure("StartGiftBatch", e.what());
   }

@@ -13,6 +13,7 @@
 #include "server/processors/gift/gift_web_https.h"
 #include "server/loop/monitor_core.h"
 #include "server/jobs/scheduled_reports.h"
+#include "common/settings/settings_on_file.h"
 
 namespace quorlen {
 
@@ -252,10 +253,11 @@ bool TServerTimedJobs::IsGiftIPReconnectDue() {
 }
 
 void TServerTimedJobs::SwitchBackFirstProcessor(const std::string& text) {
-  Log(text);
-  merchantSettings_->CommTypePrimary = ConnTypeIP;
-  merchantSettings_->CommTypeSecondary = ConnTypeModem;
-  merchantSettings_->Save();
+  // Switched in the file as it is now, only from the modem: the reversal
+  // runner may have switched back already, and the owner's other values and
+  // a fail-over since stand.
+  if (SwitchFirstProcessorBackToIP()) Log(text);
+  merchantSettings_->Load();
 }
 
 void TServerTimedJobs::ReconnectIP() {
@@ -289,10 +291,8 @@ void TServerTimedJobs::ReconnectGiftIP() {
   if (!outcome->Error.empty()) {
     Log("ERROR: ReconnectGiftIP- " + outcome->Error);
   } else if (!outcome->Text.empty()) {
-    Log(outcome->Text);
-    giftSettings_->CommTypePrimary = ConnTypeIP;
-    giftSettings_->CommTypeSecondary = ConnTypeModem;
-    giftSettings_->Save();
+    if (SwitchGiftBackToIP()) Log(outcome->Text);
+    giftSettings_->Load();
   }
   ScheduleGiftIPReconnect(true);
 }

@@ -44,6 +44,7 @@
 #include "server/loop/work_still.h"
 #include "server/setup/folder_settings_copies.h"
 #include "server/processors/base/link_wait_trace.h"
+#include "common/settings/settings_on_file.h"
 
 namespace quorlen {
 
@@ -204,18 +205,9 @@ bool TMonitorCore::ConfirmServerComputer() {
 
 void TMonitorCore::SwitchBackFailedOverLinks() {
   Guarded("FormCreate", [this] {
-    if (merchantSettings_->CreditCardProcessor == 0 && merchantSettings_->CommTypePrimary == ConnTypeModem &&
-        merchantSettings_->CommTypeSecondary == ConnTypeIP) {
-      merchantSettings_->CommTypePrimary = ConnTypeIP;
-      merchantSettings_->CommTypeSecondary = ConnTypeModem;
-      merchantSettings_->Save();
-    }
-    if (merchantSettings_->GiftCardProcessor == 0 && giftSettings_->CommTypePrimary == ConnTypeModem &&
-        giftSettings_->CommTypeSecondary == ConnTypeIP) {
-      giftSettings_->CommTypePrimary = ConnTypeIP;
-      giftSettings_->CommTypeSecondary = ConnTypeModem;
-      giftSettings_->Save();
-    }
+    // Each switched in the file as it is now, only from where a fail-over left it.
+    if (merchantSettings_->CreditCardProcessor == 0 && SwitchFirstProcessorBackToIP()) merchantSettings_->Load();
+    if (merchantSettings_->GiftCardProcessor == 0 && SwitchGiftBackToIP()) giftSettings_->Load();
   });
 }
 

@@ -227,6 +227,45 @@ std::vector<std::string> WithoutBlankLines(const std::vector<std::string>& lines
   return kept;
 }
 
+std::vector<std::string> SetupRowValues(const TVSKKDRini& settings) {
+  std::vector<std::string> values;
+  for (const TSetupSetting& row : TerminalSetupMap()) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = settings.*member;
+          using V = std::remove_cv_t<std::remove_reference_t<decltype(value)>>;
+          if constexpr (std::is_same_v<V, std::string>) {
+            values.push_back(value);
+          } else {
+            values.push_back(std::to_string(value));
+          }
+        },
+        row.member);
+  }
+  return values;
+}
+
+std::vector<std::string> SetupKeysChangedMeanwhile(const std::vector<std::string>& shown, const TVSKKDRini& owner,
+                                                   const TVSKKDRini& now) {
+  const std::vector<std::string> mine = SetupRowValues(owner);
+  const std::vector<std::string> files = SetupRowValues(now);
+  const std::vector<TSetupSetting>& map = TerminalSetupMap();
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; i < map.size() && i < shown.size(); ++i) {
+    if (files[i] == shown[i] || mine[i] != shown[i]) continue;
+    const std::string key = std::string("[") + map[i].section + "] " + map[i].key;
+    if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+  }
+  return keys;
+}
+
+std::string KeysLeftMessage(const std::vector<std::string>& keys) {
+  std::string text = "Your changes are saved. While this window was open the server changed these settings, "
+                     "which are left as the server set them:";
+  for (const std::string& key : keys) text += "\n" + key;
+  return text;
+}
+
 void SwitchServerAutoStartOff() {
   TMonitorSetup server;
   server.AutoStart = false;

@@ -96,4 +96,17 @@ std::vector<std::string> WithoutBlankLines(const std::vector<std::string>& lines
 // entry). Raises EQuorlenError when the settings cannot be written.
 void SwitchServerAutoStartOff();
 
+// What each row of the map holds in `settings`, in the map's order, as text:
+// what the dialog showed, kept to tell at Save what changed meanwhile.
+std::vector<std::string> SetupRowValues(const TVSKKDRini& settings);
+// "[SECTION] KEY" of every row whose value the files changed since the
+// dialog showed `shown` (the server's fail-over or offline switch, another
+// program's save) while the owner left it as shown: a save writes only what
+// the owner changed, so these stand as the files hold them, and the dialog
+// says so.
+std::vector<std::string> SetupKeysChangedMeanwhile(const std::vector<std::string>& shown, const TVSKKDRini& owner,
+                                                   const TVSKKDRini& now);
+// The words the dialog shows after a save that left such keys.
+std::string KeysLeftMessage(const std::vector<std::string>& keys);
+
 }  // namespace quorlen

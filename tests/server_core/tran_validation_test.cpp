@@ -561,10 +561,12 @@ TEST_F(ValidationTest, WithinAPassTheChecksSeeThePassSettings) {
     // Another program's edit, with room for a coarse file clock.
     root_.Write("TWL/DezOri.INI", firstProcessor + "\r\n");
     EXPECT_TRUE(refusesRecurring());
-    SetProcessor(1);
-    EXPECT_TRUE(refusesRecurring());
+    // This process's own change (from the processor the pass holds) is
+    // written into the file as it is, and seen at once.
     SetProcessor(0);
     EXPECT_FALSE(refusesRecurring());
+    SetProcessor(1);
+    EXPECT_TRUE(refusesRecurring());
   }
   SetProcessor(1);
   root_.Write("TWL/DezOri.INI", firstProcessor + "\r\n");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/base/qv_constants.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/store/qv_database.h"
 #include "linkservers/link/link_windows.h"
 #include "platform/ini_file.h"
@@ -255,6 +256,43 @@ TEST_F(TimedJobsServerTest, LinksSwappedToTheModemAreTriedEveryTwoMinutesAndSwit
   ProcessOneRequest("BACK");
   EXPECT_FALSE(Logged("Next IP re-connect attempt at 12/14/2026 12:1"));
   EXPECT_EQ(stubs.Calls("PING").size(), 3u);
+}
+
+// The owner saves at the terminal's Setup while the link is on its modem
+// back-up: the timed switch-back two minutes on switches the link alone, once,
+// and leaves the owner's values as saved.
+TEST_F(TimedJobsServerTest, TheOwnersValuesSavedAfterAFailOverStandThroughTheTimedSwitchBack) {
+  testing::VpnStubs stubs(root_);
+  stubs.Set("PING", {"-c", "1", "{HOST}"}, {{{}, 0}});
+  stubs.Write();
+  Install(R"({"default": ""})", R"({"default": ""})",
+          {{TwlIniPath, "IP DETAILS", "IPTYPE", "IP"},
+           {TwlIniPath, "IP DETAILS", "IPSSLADDRESS_PRIMARY", "10.0.0.1"},
+           {TwlIniPath, "IP DETAILS", "IPSSLADDRESS_SECONDARY", "10.0.0.2"}});
+  Write({{TwlIniPath, "COMM TYPE", "COMMTYPEPRIMARY", "MODEM"}, {TwlIniPath, "COMM TYPE", "COMMTYPESECONDARY", "IP"}});
+  ProcessOneRequest("SWAPPED");
+  ASSERT_TRUE(EventuallyLogged("Next IP re-connect attempt at 12/14/2026 12:02:")) << Log();
+
+  TVSKKDRini dialog(false);  // as the terminal's Setup loads and saves it
+  ASSERT_EQ(dialog.MainFileName, TwlIniPath);
+  dialog.StoreName = "Owner's Store";
+  dialog.RequireCVV2 = true;
+  dialog.CCAuthPrimary = "5550199";
+  dialog.ReviewTime = 3h;
+  dialog.Save();
+
+  ASSERT_TRUE(clock_.Set(Time(12, 2, 30)));
+  ASSERT_TRUE(EventuallyLogged("IP host pinged successfully - Switching back to IP")) << Log();
+  EXPECT_TRUE(Eventually([] { return CommTypes(TwlIniPath, "COMM TYPE") == "IP/MODEM"; }));
+  ProcessOneRequest("BACK");
+  const TVSKKDRini now(false);
+  EXPECT_EQ(now.StoreName, "Owner's Store");
+  EXPECT_TRUE(now.RequireCVV2);
+  EXPECT_EQ(now.CCAuthPrimary, "5550199");
+  EXPECT_EQ(now.ReviewTime, 3h);
+  const std::string log = Log();
+  const std::string line = "Switching back to IP";
+  EXPECT_EQ(log.find(line), log.rfind(line)) << "switched back more than once:\n" << log;
 }
 
 // A gift web gateway that takes the connection and never answers: its

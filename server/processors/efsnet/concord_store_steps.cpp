@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -18,6 +19,8 @@
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "server/processors/efsnet/concord_store.h"
+#include "common/settings/settings_on_file.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -87,11 +90,11 @@ bool TConcordStore::InitConcord() {
 
 std::string TConcordStore::FmtRef(std::string text) {
   try {
-    TConcordINI settings;
+    const TConcordINI settings;
     if (settings.UseSystemGeneratedReferenceNumbers || text.empty()) {
-      ++settings.SystemReferenceNumber;
-      settings.Save();
-      text = std::to_string(settings.SystemReferenceNumber);
+      // Advanced on the number in the file, under its lock: never handed out twice.
+      text = std::to_string(
+          AdvanceSettingsCounter(MapPath(settings.FileName()), "SETUP", "SYSTEMREFERENCENUMBER", 1, 1, LLONG_MIN));
     }
     text = LastChars(text, 6);
     text = ReceiptFieldReceiptNo(text);

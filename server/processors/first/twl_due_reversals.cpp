@@ -21,6 +21,7 @@
 #include "server/processors/base/requests_first.h"
 #include "server/processors/first/twl_ip_utils.h"
 #include "server/processors/first/twl_transactions.h"
+#include "common/settings/settings_on_file.h"
 
 namespace quorlen {
 
@@ -120,12 +121,12 @@ bool TTWLRetailTransactions::ReverseDueCalls(IRetailRef retail, const std::atomi
         RestartReconnectWait();
         return false;
       }
-      TVSKKDRini merchant;
-      if (!OnIPLinksModemBackUp(merchant)) return true;
-      TransactLog(false, 0, "ReverseDueCalls- IP host pinged successfully - Switching back to IP");
-      merchant.CommTypePrimary = ConnTypeIP;
-      merchant.CommTypeSecondary = ConnTypeModem;
-      merchant.Save();
+      if (!OnIPLinksModemBackUp(TVSKKDRini())) return true;
+      // Switched in the file as it is now: the timed switch-back may have
+      // switched it a moment ago, and then this one writes and logs nothing.
+      if (SwitchFirstProcessorBackToIP()) {
+        TransactLog(false, 0, "ReverseDueCalls- IP host pinged successfully - Switching back to IP");
+      }
       ReloadSettings();
       ForgetBackUp();
     }

@@ -12,6 +12,9 @@
 #include "platform/ascii_text.h"
 #include "platform/process.h"
 #include "server/processors/first/vpn_commands.h"
+#include "common/base/qv_constants.h"
+#include "common/settings/settings_on_file.h"
+#include "platform/system_root.h"
 
 namespace quorlen {
 
@@ -244,17 +247,20 @@ bool TTWLIPUtils::PingGatewayHosts(bool trySecondary) {
     const TVSKKDRini settings;
     if (Ping(commands, settings.IPSSLAddressPrimary, kPingGatewayHosts)) return true;
     if (!trySecondary || !Ping(commands, settings.IPSSLAddressSecondary, kPingGatewayHosts)) return false;
-    SwapGatewayAddresses();
+    SwapGatewayAddresses(settings.IPSSLAddressPrimary, settings.IPSSLAddressSecondary);
     return true;
   });
 }
 
-void TTWLIPUtils::SwapGatewayAddresses() {
-  Guarded(kSwapGatewayAddresses, false, [] {
-    TVSKKDRini settings;
-    std::swap(settings.IPSSLAddressPrimary, settings.IPSSLAddressSecondary);
-    settings.Save();
-    return true;
+void TTWLIPUtils::SwapGatewayAddresses(const std::string& primary, const std::string& secondary) {
+  Guarded(kSwapGatewayAddresses, false, [&] {
+    // Swapped in the file as it is now, only while it still names the two
+    // gateways as they were pinged: a swap made meanwhile is not undone.
+    const TVSKKDRini settings;
+    if (!settings.UseLocalModem || settings.MainFileName != TwlIniPath) return false;
+    static const TSettingsPair gateways{"IP DETAILS", "IPSSLADDRESS_PRIMARY", "IPSSLADDRESS_SECONDARY", TwlHostPrimary,
+                                        TwlHostSecondary};
+    return SwapSettingsPair(MapPath(TwlIniPath), gateways, primary, secondary);
   });
 }
 

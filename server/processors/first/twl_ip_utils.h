@@ -57,8 +57,9 @@ class TTWLIPUtils {
   // `trySecondary` is set, IPSSLADDRESS_SECONDARY; when only the secondary
   // answered the two are exchanged, so it is tried first from now on.
   bool PingGatewayHosts(bool trySecondary);
-  // Exchanges IPSSLADDRESS_PRIMARY and IPSSLADDRESS_SECONDARY in "DezOri.INI".
-  void SwapGatewayAddresses();
+  // Exchanges IPSSLADDRESS_PRIMARY and IPSSLADDRESS_SECONDARY in "DezOri.INI",
+  // while they still hold `primary` and `secondary` (as they were pinged).
+  void SwapGatewayAddresses(const std::string& primary, const std::string& secondary);
 
   // Tests: a shorter limit for every command (zero puts back kCommandLimit).
   static void SetCommandLimitForTesting(std::chrono::milliseconds limit);

@@ -11,6 +11,7 @@
 #include "common/com/link_failures.h"
 #include "common/com/outcome_words.h"
 #include "common/settings/gift_ini.h"
+#include "common/settings/settings_on_file.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
@@ -227,13 +228,7 @@ bool TFZWebQueryTransactions::SendData(const std::string& query) {
     std::string failure;
     for (const std::string& line : AnswerLines) failure += line;
     TransactLog(true, 0, "HTTPSDownloadToList error - " + failure);
-    TGiftIni gift;
-    if (gift.CommTypePrimary == "IP" && gift.CommTypeSecondary == "MODEM") {
-      TransactLog(true, 0, "Switching to modem backup");
-      gift.CommTypePrimary = "MODEM";
-      gift.CommTypeSecondary = "IP";
-      gift.Save();
-    }
+    if (FailOverGiftToModem()) TransactLog(true, 0, "Switching to modem backup");
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: SendData- ") + e.what());
   }

@@ -448,6 +448,7 @@ void TfrmSetup::LoadControls() {
     if (!text.empty()) text.pop_back();
     Control<QPlainTextEdit>(list.memo)->setPlainText(ToQString(text));
   }
+  shown_ = SetupRowValues(s);
   loading_ = false;
 }
 
@@ -512,8 +513,19 @@ bool TfrmSetup::btnSaveClick() {
     SaveControls();
     if (client) SwitchServerAutoStartOff();
     if (!SaveLists()) return false;
+    // Only what the owner changed here is written, into the files as they
+    // are now; what the server changed meanwhile stands, and is shown.
+    const std::vector<std::string> left = SetupKeysChangedMeanwhile(shown_, *settings_, TVSKKDRini(false));
     settings_->Save();
     ShareTerminalCheckServiceWithServer(*settings_);
+    // The window shows the files as they are now, on the page it was on.
+    const int category = categories_->currentRow();
+    QWidget* page = pages_->currentWidget();
+    settings_->Load();
+    LoadControls();
+    ShowCategory(category);
+    pages_->setCurrentWidget(page);
+    if (!left.empty()) ShowInformation(KeysLeftMessage(left), kSetupMessageTitle);
   } catch (const EQuorlenError& error) {
     ShowError(error.what(), kSetupMessageTitle);
     return false;

@@ -79,6 +79,8 @@ class TfrmSetup : public QDialog {
   void ShowCategory(int item);
 
   std::unique_ptr<TVSKKDRini> settings_;
+  // What the controls showed when they were filled (SetupRowValues).
+  std::vector<std::string> shown_;
   QTabWidget* pages_ = nullptr;
   QListWidget* categories_ = nullptr;
   QPushButton* btnSave_ = nullptr;

@@ -90,7 +90,9 @@ TEST_F(VskkdrIniTest, SaveRoundTripKeepsUnknownKeysAndQuotesApplicationDetails) 
   EXPECT_EQ(main.ReadString("PROCESSOR", "CREDITCARD", ""), "TWL");
   EXPECT_EQ(main.ReadString("PROCESSOR", "GIFTCARD", ""), "FENNICK");  // missing read as 0
   const TMemIniFile local = LocalOnDisk();
-  EXPECT_EQ(local.ReadString("RECEIPTS", "STORE_NAME", ""), "Corner Shop");  // written without quotes
+  // Unchanged, it keeps the file's own text: rewritten in this program's
+  // form it would count as a change and undo another program's save.
+  EXPECT_EQ(local.ReadString("RECEIPTS", "STORE_NAME", ""), "\"Corner Shop\"");
   EXPECT_EQ(local.ReadString("GENERAL", "TRANSACTIONTIMEOUT", ""), "45");
   EXPECT_EQ(local.ReadString("OTHER", "Y", ""), "2");
 

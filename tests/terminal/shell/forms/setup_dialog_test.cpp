@@ -27,6 +27,8 @@
 
 #include "common/forms/browse_for_folder.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/settings_on_file.h"
+#include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
 #include "platform/ascii_text.h"
 #include "platform/named_lock.h"
@@ -393,6 +395,35 @@ TEST_F(SetupDialogTest, EachEditWritesItsKeysAndNothingElse) {
     WriteInstalled("Quorlen.ini", baselineFile);
     EXPECT_TRUE(prompt_->Shown().empty());
   }
+}
+
+// The dialog open across the server's work: the server's fail-over and a
+// value another program saved meanwhile stand; the owner's own change is
+// saved, and the dialog names the key it left as the server set it.
+TEST_F(SetupDialogTest, ASaveWritesOnlyTheOwnersChangesAndNamesWhatTheServerChangedMeanwhile) {
+  root_.Write("TWL/DezOri.INI", testing::SecurityOffSection() +
+                                    "[COMM TYPE]\r\nCOMMTYPEPRIMARY=IP\r\nCOMMTYPESECONDARY=MODEM\r\n");
+  TfrmSetup form;
+  ASSERT_TRUE(FailOverFirstProcessorToModem());
+  {
+    TMemIniFile local(root_.File("Quorlen/Quorlen.ini"));
+    local.WriteString("GENERAL", "REQUIREZIP", "1");
+    ASSERT_TRUE(local.UpdateFile());
+  }
+  form.Control<QLineEdit>("txtRcptStoreName")->setText("Owner's Store");
+  ASSERT_TRUE(form.btnSaveClick());
+
+  const TVSKKDRini now(false);
+  EXPECT_EQ(now.StoreName, "Owner's Store");
+  EXPECT_TRUE(now.RequireZip);
+  EXPECT_EQ(now.CommTypePrimary, "MODEM");
+  EXPECT_EQ(now.CommTypeSecondary, "IP");
+  ASSERT_EQ(prompt_->Shown().size(), 1u);
+  EXPECT_NE(prompt_->Shown()[0].text.find("[GENERAL] REQUIREZIP"), std::string::npos) << prompt_->Shown()[0].text;
+  EXPECT_EQ(prompt_->Shown()[0].text.find("STORE_NAME"), std::string::npos) << prompt_->Shown()[0].text;
+  // The dialog shows the files as they are now.
+  EXPECT_TRUE(form.Control<QCheckBox>("chkRequireZip")->isChecked());
+  EXPECT_EQ(form.Control<QLineEdit>("txtRcptStoreName")->text().toStdString(), "Owner's Store");
 }
 
 // ---- Loading ----------------------------------------------------------------------
