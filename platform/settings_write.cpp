@@ -56,7 +56,7 @@ void HoldForTesting(const std::string& path) {
   TestStopPoint(kStepSettingsRead);
 }
 
-std::string FolderOf(const std::string& path) {
+std::string LockFolderOf(const std::string& path) {
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
@@ -64,7 +64,7 @@ std::string FolderOf(const std::string& path) {
 
 }  // namespace
 
-TSettingsFileLock::TSettingsFileLock(const std::string& path) : folder_(FolderOf(path)) {
+TSettingsFileLock::TSettingsFileLock(const std::string& path) : folder_(LockFolderOf(path)) {
   // A folder not made yet holds no file to change; the first writer makes it.
   const int fd = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;

@@ -63,7 +63,7 @@ std::size_t ClosedDocumentLength(std::string_view bytes) {
   return 0;
 }
 
-std::string FileNameOf(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
+std::string RequestFileName(const std::string& path) { return path.substr(path.find_last_of('/') + 1); }
 
 void TraceAndAudit(const std::string& text, const std::string& path) {
   TransactLog(true, 0, text);
@@ -91,7 +91,7 @@ std::size_t WholeRequestsLength(const std::string& path, std::string_view bytes)
 
 std::string TUnendedRequests::WaitingName(const std::string& path) {
   const std::size_t separator = path.find_last_of('/');
-  return path.substr(0, separator + 1) + "." + FileNameOf(path) + ".unended";
+  return path.substr(0, separator + 1) + "." + RequestFileName(path) + ".unended";
 }
 
 bool TUnendedRequests::IsWaitingName(std::string_view name) {
@@ -106,7 +106,7 @@ void TUnendedRequests::Adopt(const std::string& waiting) {
   struct stat st;
   if (::lstat(waiting.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const std::size_t separator = waiting.find_last_of('/');
-  const std::string name = FileNameOf(waiting);
+  const std::string name = RequestFileName(waiting);
   const std::string path = waiting.substr(0, separator + 1) + name.substr(1, name.size() - 1 - std::strlen(".unended"));
   watched_.push_back(TWatched{path, waiting, UserText(st.st_uid), TFileStamp::Of(st), std::chrono::steady_clock::now()});
 }
@@ -144,7 +144,7 @@ bool TUnendedRequests::SetAsideUnended(const std::string& path, const struct sta
   std::string taken = "nothing of it is processed";
   bool putBack = false;
   if (whole > 0 || !unended) {
-    const std::string staged = path.substr(0, path.find_last_of('/') + 1) + "." + FileNameOf(path) + ".whole";
+    const std::string staged = path.substr(0, path.find_last_of('/') + 1) + "." + RequestFileName(path) + ".whole";
     try {
       WriteFolderFile(staged, bytes.substr(0, whole));
       // Never in place of a request made under the name meanwhile.
@@ -233,7 +233,7 @@ bool TUnendedRequests::MoveAside(const TWatched& watched) {
     const long long size = ::lstat(watched.waiting.c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
     TKeptInPieces pieces;
     const std::string destination =
-        aside_->Move(watched.waiting, TSetAsideFolder::TContent::Request, FileNameOf(watched.path), &pieces);
+        aside_->Move(watched.waiting, TSetAsideFolder::TContent::Request, RequestFileName(watched.path), &pieces);
     const std::string kept = pieces.size > 0 ? pieces.Text(destination) : "moved to " + destination;
     if (watched.unended) {
       TraceAndAudit("Request file " + watched.path + " of " + watched.writer + ", ended unended, with what its writer" +

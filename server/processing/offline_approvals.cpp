@@ -23,9 +23,9 @@ namespace quorlen {
 
 namespace {
 
-constexpr const char* kOfflineFolder = "Offline";
+constexpr const char* kRecordFolder = "Offline";
 constexpr const char* kRecordFile = "Offline.rec";
-constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kRecordLineEnd = "\r\n";
 // As long as the processors' look-ups find a pre-authorisation to complete.
 constexpr auto kKeptFor = std::chrono::hours(24 * 60);
 
@@ -186,14 +186,14 @@ void Save(const TRecord& record) {
   const std::int64_t oldest = Seconds() - std::chrono::duration_cast<std::chrono::seconds>(kKeptFor).count();
   const TQVEncrypt cipher;
   std::string bytes;
-  for (const std::string& line : record.unread) bytes += line + kLineEnd;
+  for (const std::string& line : record.unread) bytes += line + kRecordLineEnd;
   for (const TEntry& entry : record.entries) {
     if (entry.at < oldest) continue;
     const std::string encrypted = cipher.EncryptString(Written(entry));
     if (encrypted.empty()) throw EQuorlenError("Unable to encrypt an entry of the offline approvals");
-    bytes += encrypted + kLineEnd;
+    bytes += encrypted + kRecordLineEnd;
   }
-  ForceDirectories(MapPath(JoinPath(InstallDir(), kOfflineFolder)));
+  ForceDirectories(MapPath(JoinPath(InstallDir(), kRecordFolder)));
   const std::string path = OfflineApprovalsPath();
   // Encrypted; read back by whichever member of the root's group runs the server next.
   if (!WriteFileAtomic(path, bytes, kGroupWriteFileMode)) throw EQuorlenError("Unable to write " + path);
@@ -255,7 +255,7 @@ void Update(const char* operation, Change&& change) {
 std::span<const TOfflineFollowUp> OfflineFollowUps() { return kOfflineFollowUps; }
 
 std::string OfflineApprovalsPath() {
-  return MapPath(JoinPath(JoinPath(InstallDir(), kOfflineFolder), kRecordFile));
+  return MapPath(JoinPath(JoinPath(InstallDir(), kRecordFolder), kRecordFile));
 }
 
 std::string OfflineRefusal(const TQVTran& tran, const char* processorRefusal) {
