@@ -216,12 +216,16 @@ TEST_F(KeyChangeKeptFilesTest, EveryKeptFileReadsAfterTheChangeAndATerminalOpenT
   StopServer();
   const std::string aside = kept.front().path.substr(0, kept.front().path.find_last_of('/'));
   const std::string foreign = aside + "/FOREIGN.req";
+  // A line of another key may now and then pass a key's check by chance;
+  // one that passes neither key's check is the foreign line the change meets.
+  constexpr const char* kThirdKey = "a third key";
   std::string line;
-  for (std::string plain; line.empty() || TQVEncrypt(kNewKey).TryDecryptString(line, plain);) {
+  for (std::string plain; line.empty() || TQVEncrypt(kNewKey).TryDecryptString(line, plain) ||
+                          TQVEncrypt(kThirdKey).TryDecryptString(line, plain);) {
     line = TQVEncrypt("a key never held").EncryptString(kSale);
   }
   ASSERT_TRUE(WriteFileAtomic(foreign, line + "\r\n", 0600));
-  const std::vector<std::string> boxes = ChangeThroughTheDialog(kNewKey, "a third key");
+  const std::vector<std::string> boxes = ChangeThroughTheDialog(kNewKey, kThirdKey);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0],
             "The Encryption Key has been changed, but not everything stored under the previous key could be "
