@@ -347,4 +347,28 @@ std::string SafeOpenReason(int error) {
   return std::strerror(error);
 }
 
+bool ReadFileSafely(const std::string& path, const TFileMode& mode, unsigned rules, std::size_t longest,
+                    std::string& bytes) {
+  const int fd = OpenFileSafely(path, O_RDONLY, mode, rules);
+  if (fd < 0) return false;
+  bytes.clear();
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return n == 0;
+    }
+    bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > longest) {
+      ::close(fd);
+      errno = EFBIG;
+      return false;
+    }
+  }
+}
+
 }  // namespace quorlen

@@ -62,6 +62,11 @@ enum TOpenRule : unsigned {
 // nothing for one.
 [[nodiscard]] int OpenFileSafely(const std::string& path, int flags, const TFileMode& mode, unsigned rules,
                                  struct stat* opened = nullptr);
+// Reads a whole existing file opened as OpenFileSafely opens it (`mode`,
+// `rules`), no further than `longest` bytes. False with errno when it cannot
+// be opened (SafeOpenReason says why) or read, EFBIG when it is longer.
+[[nodiscard]] bool ReadFileSafely(const std::string& path, const TFileMode& mode, unsigned rules, std::size_t longest,
+                                  std::string& bytes);
 // The common case: a log or journal line added at the end, the file created when missing.
 [[nodiscard]] int OpenForAppend(const std::string& path, unsigned mode);
 

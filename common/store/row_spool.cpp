@@ -45,27 +45,9 @@ constexpr std::size_t kLongestSpoolFile = 1u << 20;
 // False when it is gone (taken by another flush); raises, saying why, when
 // what stands under its name is no such file.
 bool ReadSpoolFile(const std::string& path, std::string& bytes) {
-  const int fd = OpenFileSafely(path, O_RDONLY, TFileMode{kFileMode}, kExistingOnly);
-  if (fd < 0) {
-    if (errno == ENOENT) return false;
-    throw EQuorlenError(SafeOpenReason(errno));
-  }
-  bytes.clear();
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ::close(fd);
-      if (n < 0) throw EQuorlenError(SafeOpenReason(errno));
-      return true;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-    if (bytes.size() > kLongestSpoolFile) {
-      ::close(fd);
-      throw EQuorlenError("it is longer than any row");
-    }
-  }
+  if (ReadFileSafely(path, TFileMode{kFileMode}, kExistingOnly, kLongestSpoolFile, bytes)) return true;
+  if (errno == ENOENT) return false;
+  throw EQuorlenError(errno == EFBIG ? std::string("it is longer than any row") : SafeOpenReason(errno));
 }
 // Names sort in the order the rows were spooled: a sequence number this wide.
 constexpr std::size_t kSequenceWidth = 12;

@@ -28,6 +28,8 @@ constexpr const char* kRecordFile = "Offline.rec";
 constexpr const char* kRecordLineEnd = "\r\n";
 // As long as the processors' look-ups find a pre-authorisation to complete.
 constexpr auto kKeptFor = std::chrono::hours(24 * 60);
+// Far beyond sixty days of a store's offline approvals, encrypted.
+constexpr std::size_t kLongestRecord = 16u << 20;
 
 // A void, adjustment or located force is found at the replay by what its line
 // names; a completion naming "OFFLIN" by the record (NameOfflineOriginal).
@@ -162,8 +164,12 @@ TRecord Load() {
   TRecord record;
   std::string bytes;
   const std::string path = OfflineApprovalsPath();
-  if (!FileExists(path)) return record;
-  if (!ReadWholeFile(path, bytes)) throw EQuorlenError("Unable to read " + path);
+  // The folder is the group's: never read through a link, never waited on, bounded.
+  if (!ReadFileSafely(path, TFileMode{kGroupWriteFileMode}, kExistingOnly, kLongestRecord, bytes)) {
+    if (errno == ENOENT) return record;
+    throw EQuorlenError("Unable to read " + path + ": " +
+                        (errno == EFBIG ? std::string("it is longer than any record") : SafeOpenReason(errno)));
+  }
   const TQVEncrypt cipher;
   for (const std::string& line : SplitTextLines(bytes)) {
     if (Trim(line).empty()) continue;

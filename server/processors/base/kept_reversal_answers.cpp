@@ -123,7 +123,10 @@ std::optional<TKeptReversalAnswer> ReadKeptReversalAnswer(std::string_view text)
 bool KeepReversalClaim(const std::string& qvid, const std::string& claim) {
   if (!Digits(qvid) || !ClaimForm(claim)) return false;
   if (!ForceDirectories(KeptReversalAnswersFolder())) return false;
-  return WriteFileAtomic(EntryPath(qvid), KeptReversalAnswerText({qvid, claim}), kEntryMode);
+  TKeptReversalAnswer unanswered;
+  unanswered.QVID = qvid;
+  unanswered.Claim = claim;
+  return WriteFileAtomic(EntryPath(qvid), KeptReversalAnswerText(unanswered), kEntryMode);
 }
 
 bool KeepReversalAnswer(const TKeptReversalAnswer& answer) {

@@ -577,10 +577,14 @@ TEST_F(ConcordServerTest, EveryFixedKindIsAnsweredByTheServiceOrWithWhyNot) {
       const std::string answer = send(r.record);
       ASSERT_EQ(answer.size(), 128u);
       EXPECT_EQ(answer.substr(0, 21), "8" + std::string(20, ' ')) << answer;
-      if (!r.traced.empty()) EXPECT_NE(Log().find("Result :  " + r.traced), std::string::npos) << Log();
+      if (!r.traced.empty()) {
+        EXPECT_NE(Log().find("Result :  " + r.traced), std::string::npos) << Log();
+      }
       if (r.inWords) {
         EXPECT_FALSE(words(answer).empty()) << answer;
-        if (!r.traced.empty()) EXPECT_EQ(r.traced.rfind(words(answer), 0), 0u) << answer;
+        if (!r.traced.empty()) {
+          EXPECT_EQ(r.traced.rfind(words(answer), 0), 0u) << answer;
+        }
       }
     }
   }
