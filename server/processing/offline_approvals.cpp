@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <chrono>
 #include <cstdint>
+#include <limits>
+#include <system_error>
 #include <vector>
 
 #include "common/base/qv_constants.h"
@@ -123,18 +126,39 @@ std::vector<std::string> Split(const std::string& text) {
   }
 }
 
+// A number as the record writes it: its digits only, a minus sign only where
+// an amount could not be read. "7x" or "7\0" is not 7: a field cut or mixed
+// up says the entry is not what was written.
+bool OfflineRecordNumber(const std::string& field, std::int64_t& value) {
+  const char* const end = field.data() + field.size();
+  const auto [stop, error] = std::from_chars(field.data(), end, value);
+  return !field.empty() && error == std::errc() && stop == end;
+}
+
+// A text field as the record writes it: a request's or host's text, never a
+// control character (a NUL or a line end is a damaged entry, not a card).
+bool OfflineRecordText(const std::string& field) {
+  return std::none_of(field.begin(), field.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
 bool Readable(const std::string& text, TEntry& entry) {
   const std::vector<std::string> fields = Split(text);
   if (fields.size() != 7 || fields[0].size() != 1) return false;
   const char state = fields[0][0];
   if (state != 'W' && state != 'A' && state != 'N' && state != 'C') return false;
   entry.state = static_cast<TState>(state);
-  try {
-    entry.at = std::stoll(fields[1]);
-    entry.type = std::stoi(fields[2]);
-    entry.cents = std::stoll(fields[6]);
-  } catch (...) {
+  std::int64_t type = 0;
+  if (!OfflineRecordNumber(fields[1], entry.at) || !OfflineRecordNumber(fields[2], type) ||
+      !OfflineRecordNumber(fields[6], entry.cents) || type < 0 || type > std::numeric_limits<int>::max() ||
+      entry.at < 0) {
     return false;
+  }
+  entry.type = static_cast<int>(type);
+  for (int field = 3; field <= 5; ++field) {
+    if (!OfflineRecordText(fields[field])) return false;
   }
   entry.approval = fields[3];
   entry.account = fields[4];

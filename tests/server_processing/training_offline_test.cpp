@@ -4,13 +4,18 @@
 
 #include <unistd.h>
 
+#include <ctime>
+
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/com/outcome_words.h"
+#include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
+#include "platform/root_modes.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "server/processing/monitor_trans_process.h"
 #include "server/processing/offline_approvals.h"
@@ -350,6 +355,126 @@ TEST_F(ModeTest, OfflineProcessesReportsAndHistoryAndChecksTheStoreFirst) {
   Process(ttPurchase, "10.00", true, false);
   EXPECT_EQ(answered_.RESULT_DESCRIPTION, "Invalid Concord StoreID");
   EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
+}
+
+// The record of the offline spells as it is read back: an entry is one
+// encrypted line of seven tab-separated fields (state, when, kind, approval,
+// card, receipt, amount in cents). A completion of a 51.03 pre-authorisation
+// of receipt R9 naming "OFFLIN" is sent naming what a readable entry kept;
+// an entry that is not as the record writes it is passed over (the
+// completion keeps its own look-up) and is written back as it was.
+class OfflineRecordTest : public ModeTest {
+ protected:
+  using TFields = std::vector<std::string>;
+
+  static TFields Approved() { return {"A", Now(), "5", "123456", "4111111111111111", "R9", "5103"}; }
+  static std::string Now() { return std::to_string(std::time(nullptr)); }
+  static std::string Joined(const TFields& fields) {
+    std::string text;
+    for (std::size_t i = 0; i < fields.size(); ++i) text += (i == 0 ? "" : "\t") + fields[i];
+    return text;
+  }
+
+  void WriteRecord(const std::string& line) {
+    const std::string path = OfflineApprovalsPath();
+    ForceDirectories(path.substr(0, path.rfind('/')));
+    ASSERT_TRUE(WriteFileAtomic(OfflineApprovalsPath(), line + "\r\n", TFileMode{kGroupWriteFileMode}));
+  }
+  std::string Encrypted(const std::string& plain) { return TQVEncrypt().EncryptString(plain); }
+
+  // What the completion names when sent online, or the words that refuse it.
+  std::string CompletionNames() {
+    const std::vector<TQVTran> handed = ProcessLine(Line(ttForce, "51.03", "R9", "OFFLIN"), false);
+    return handed.empty() ? "refused: " + answered_.RESULT_DESCRIPTION : handed[0].ORIGINALAPPROVAL;
+  }
+};
+
+TEST_F(OfflineRecordTest, EachEntryAsTheRecordWritesItIsTakenAsMeant) {
+  SetProcessors("TWL", "FENNICK");
+  struct TCase {
+    const char* name;
+    int field;
+    std::string value;
+    std::string names;
+  };
+  const std::string longApproval(4096, '7');
+  const std::vector<TCase> cases = {
+      {"approved at its replay", 0, "A", "123456"},
+      {"completed, a completion sent again", 0, "C", "123456"},
+      {"approved with a code of the host's own width", 3, "A1B2C3D4", "A1B2C3D4"},
+      {"an amount the line's own could not be read from", 6, "-1", "123456"},
+      {"the host's approval whatever its length", 3, longApproval, longApproval},
+      {"waiting for its replay",
+       0,
+       "W",
+       "refused: Force - The original Pre-Auth was approved offline (OFFLIN) and has not been sent to the processor "
+       "yet.  Process the pending Offline transactions first."},
+      {"not approved at its replay",
+       0,
+       "N",
+       "refused: Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits "
+       "in offline.err to be sent again."},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TFields fields = Approved();
+    fields[c.field] = c.value;
+    WriteRecord(Encrypted(Joined(fields)));
+    std::string names = CompletionNames();
+    if (names.size() == 6) names = Trim(names);
+    EXPECT_EQ(names, c.names);
+  }
+}
+
+TEST_F(OfflineRecordTest, AnEntryNotAsTheRecordWritesItIsPassedOverAndKept) {
+  SetProcessors("TWL", "FENNICK");
+  std::vector<std::pair<std::string, std::string>> cases;  // name, the line as stored
+  const char* const names[] = {"state", "when", "kind", "approval", "card", "receipt", "amount"};
+  for (int field = 0; field < 7; ++field) {
+    TFields nul = Approved();
+    nul[field].insert(nul[field].size() / 2, 1, '\0');
+    cases.emplace_back(std::string("a NUL in the ") + names[field], Encrypted(Joined(nul)));
+    TFields missing = Approved();
+    missing.erase(missing.begin() + field);
+    cases.emplace_back(std::string("no ") + names[field], Encrypted(Joined(missing)));
+  }
+  for (const int number : {1, 2, 6}) {
+    for (const std::string& bad : {std::string(), std::string("12x"), std::string("+12"), std::string(" 12"),
+                                   std::string(40, '9')}) {
+      TFields fields = Approved();
+      fields[number] = bad;
+      cases.emplace_back(std::string("the ") + names[number] + " as '" + bad + "'", Encrypted(Joined(fields)));
+    }
+  }
+  for (const char* control : {"\r", "\n", "\x1b"}) {
+    TFields fields = Approved();
+    fields[3] += control;
+    cases.emplace_back("a control character in the approval", Encrypted(Joined(fields)));
+  }
+  TFields state = Approved();
+  state[0] = "AA";
+  cases.emplace_back("a state of two letters", Encrypted(Joined(state)));
+  state[0] = "X";
+  cases.emplace_back("an unknown state", Encrypted(Joined(state)));
+  TFields extra = Approved();
+  extra.push_back("1");
+  cases.emplace_back("an eighth field", Encrypted(Joined(extra)));
+  cases.emplace_back("an entry in clear", Joined(Approved()));
+  const std::string whole = Encrypted(Joined(Approved()));
+  cases.emplace_back("an entry cut", whole.substr(0, whole.size() / 2));
+
+  for (const auto& [name, line] : cases) {
+    SCOPED_TRACE(name);
+    WriteRecord(line);
+    EXPECT_EQ(CompletionNames(), "OFFLIN");
+    EXPECT_TRUE(Traced("cannot be read and are passed over"));
+    // Written again by the next offline approval: the entry as it was, beside the new one.
+    EXPECT_TRUE(ProcessLine(Line(ttPreAuth, "9.00", "R1"), true).empty());
+    std::string stored;
+    ASSERT_TRUE(ReadWholeFile(OfflineApprovalsPath(), stored));
+    EXPECT_EQ(stored.find(line + "\r\n"), 0u);
+    EXPECT_GT(stored.size(), line.size() + 2);
+  }
 }
 
 TEST_F(ModeTest, AnOfflineLineThatCannotBeKeptIsNotApproved) {
