@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "KDRCom/com/keep_alive_mark.h"
+#include "KDRCom/com/reversal_answer_moment.h"
 #include "KDRCom/storage/error_log.h"
 #include "common/store/call_journal.h"
 #include "KDRCom/storage/record_files.h"
@@ -75,6 +76,11 @@ HRESULT CGeneral::SetRequestLine(ComText bstrRequestLine) {
   const bool keepAlive = std::string_view(bstrRequestLine) == kdrcom::kHoldLineKeepAlive;
   MarkKeepAlive(keepAlive);
   quorlen::SetRequestLine(keepAlive ? std::string() : bstrRequestLine);
+  return S_OK;
+}
+
+HRESULT CGeneral::GetReversalAnswerMoment(std::string& pvarMoment) {
+  pvarMoment = TakeReversalAnswerMoment();
   return S_OK;
 }
 

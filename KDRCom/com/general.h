@@ -32,6 +32,10 @@ class CGeneral final : public kdrcom::IGeneral {
   HRESULT DropLine() override;
   // The request line of the caller's next call (call_journal.h); S_OK.
   HRESULT SetRequestLine(ComText bstrRequestLine) override;
+  // The moment the link's reader took in the answer to the reversal served
+  // last, as decimal microseconds of the monotonic clock, taken: empty where
+  // it got none or its line told none (reversal_answer_moment.h); S_OK.
+  HRESULT GetReversalAnswerMoment(std::string& pvarMoment) override;
 
  private:
   VskComm& engine_;

@@ -27,6 +27,7 @@
 // stored and answered, or reported as not stored (error log and audit entry)
 // with 0x80040011 and the time-out's path (AnswerNotKept).
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -168,6 +169,10 @@ class CRetailFrame {
     return result;
   }
 
+  // When the link's reader took in the answer Transact took, where the line
+  // tells it; nothing before an answer came.
+  std::optional<std::chrono::steady_clock::time_point> AnswerCame() const { return answerCame_; }
+
  private:
   using TBuffer = std::array<char, VskComm::kMessageSize>;
 
@@ -277,6 +282,7 @@ class CRetailFrame {
   int timeOutRetries_ = 0;
   // The note of the call's row should its answer come after the call ended.
   std::shared_ptr<TLateAnswerRow> lateRow_;
+  std::optional<std::chrono::steady_clock::time_point> answerCame_;
 };
 
 template <typename Response, typename Request>
@@ -372,6 +378,7 @@ HRESULT CRetailFrame::Transact(const Request& request, const TRetailTexts& texts
     return Unanswered(result, {}, course, [&] { return RequestRow<Response>(request, texts); },
                       inFlight ? &*inFlight : nullptr);
   }
+  answerCame_ = agent.AnswerCame();
   const std::string_view received(buffer.data(), buffer.size());
   auto response = MakeResponse<Response>(texts, received);
   // The approval of a void of an item the store brought down, as the host booked it.

@@ -1,9 +1,11 @@
 // The pre-authorisation and the partial reversal. Both make their exchange
 // once (a time-out is not tried again), have no answer check and leave the
 // last-request copy alone; the reversal stores a row only for a reversed
-// transaction of kind 0 and answers the host's action code.
+// transaction of kind 0 and answers the host's action code, keeping the
+// moment its answer came for the server (reversal_answer_moment.h).
 #include "KDRCom/com/retail.h"
 #include "KDRCom/com/retail_credit_rules.h"
+#include "KDRCom/com/reversal_answer_moment.h"
 #include "KDRCom/messages/credit_responses.h"
 #include "linkservers/support/leading_integer.h"
 
@@ -89,6 +91,8 @@ HRESULT CRetail::CCParReversalReq(ComLong lTranTypeToReverse, ComText bstrAccNo,
                                   ComText bstrMarketType, ComText bstrUsrParam1, ComText bstrUsrParam2,
                                   ComText bstrUsrParam3, ComTextRef pvarActionCode) {
   CRetailFrame frame("CCParReversalReq", engine_);
+  // Whatever comes of this call, the moment of the reversal before is no longer its.
+  ForgetReversalAnswerMoment();
   return frame.Run([&] {
     TCreditArgs a{.TypeToReverse = lTranTypeToReverse,
                   .MarketType = CBstrArg(bstrMarketType),
@@ -111,8 +115,10 @@ HRESULT CRetail::CCParReversalReq(ComLong lTranTypeToReverse, ComText bstrAccNo,
     // The action code goes through a wide buffer of five characters, its terminator included.
     course.AnswerWidth = 4;
     const TUserTexts users(bstrUsrParam1, bstrUsrParam2, bstrUsrParam3);
-    return frame.Transact<CCReversalResp>(request, users.With("CC Partial Reversal"), course, pvarActionCode,
-                                          &CCReversalResp::GetActionCode);
+    const HRESULT result = frame.Transact<CCReversalResp>(request, users.With("CC Partial Reversal"), course,
+                                                          pvarActionCode, &CCReversalResp::GetActionCode);
+    if (result == S_OK) KeepReversalAnswerMoment(frame.AnswerCame());
+    return result;
   });
 }
 

@@ -2,7 +2,9 @@
 // IGeneral: control of a local server's host link (start, stop, dropping the
 // line, rolling the record files over, the version text, the settings
 // dialog), and the request line that the server's next call serves
-// (SetRequestLine: its journal entry and row carry it, call_journal.h). Both servers have one, with their own identity: they differ in the
+// (SetRequestLine: its journal entry and row carry it, call_journal.h); and
+// KdrCom's alone, the moment its link read the answer to the reversal it
+// served last (GetReversalAnswerMoment, reversal_answer_moment.h). Both servers have one, with their own identity: they differ in the
 // slot of the version text and in the name of the settings method, so each
 // has its own declaration below. Methods return S_OK or a failure code whose
 // error text is in the caller's last-error slot.
@@ -36,7 +38,8 @@ inline constexpr const char* kHoldLineKeepAlive = "#hold-line keep-alive";
   METHOD(GetVersionInfo, (ComTextRef, pvarVersionInfo)) \
   METHOD(ConfigureKdrCom)                               \
   METHOD(DropLine)                                      \
-  METHOD(SetRequestLine, (ComText, bstrRequestLine))
+  METHOD(SetRequestLine, (ComText, bstrRequestLine))    \
+  METHOD(GetReversalAnswerMoment, (ComTextRef, pvarMoment))
 
 class IGeneral {
  public:

@@ -3,8 +3,9 @@
 // comes after the call ended, and what the row then says of its reversal.
 //
 // The approval is weighed against the sale's reversal by the moments the two
-// answers came (the link's reader stamps the approval as it takes it in, the
-// server the reversal's answer as its call returns), never by the order in
+// answers came (the link's reader stamps each as it takes it in; where the
+// link tells no moment of the reversal's answer, the server stamps it as its
+// call returns), never by the order in
 // which their writers reach the row. Where the approval came first, the
 // reversal's answer is the host's word on the sale: the note goes before the
 // reversal note, which stands (a reversal still due or in flight settles the

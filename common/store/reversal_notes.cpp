@@ -222,34 +222,36 @@ TMoment MomentOf(std::chrono::steady_clock::time_point at) {
 
 TMoment MomentNow() { return MomentOf(std::chrono::steady_clock::now()); }
 
-namespace {
+std::string MomentText(TMoment at) { return std::to_string(at); }
 
-std::optional<TMoment> ReadMoment(std::string_view digits) {
+std::optional<TMoment> ReadMomentText(std::string_view digits) {
   if (!AllDigits(digits) || digits.size() > kLongestMoment) return std::nullopt;
   return std::atoll(std::string(digits).c_str());
 }
 
-}  // namespace
+TMoment ReversalAnsweredAt(std::optional<TMoment> told, TMoment sentAt, TMoment returnedAt) {
+  return told && *told >= sentAt && *told <= returnedAt ? *told : returnedAt;
+}
 
 TReversalMarks ReadReversalMarks(const std::string& reversalNo) {
   TReversalMarks marks;
   const std::string_view text = reversalNo;
   if (text.starts_with(kAnsweredMark)) {
-    marks.AnsweredAt = ReadMoment(text.substr(kAnsweredMark.size()));
+    marks.AnsweredAt = ReadMomentText(text.substr(kAnsweredMark.size()));
     return marks;
   }
   const std::size_t late = text.find(kLateMark);
   marks.Claim = std::string(text.substr(0, late));
   marks.LateNoted = late != std::string_view::npos;
-  if (marks.LateNoted) marks.LateAt = ReadMoment(text.substr(late + 1));
+  if (marks.LateNoted) marks.LateAt = ReadMomentText(text.substr(late + 1));
   return marks;
 }
 
 std::string WithLateMark(const std::string& claim, std::optional<TMoment> at) {
-  return ReadReversalMarks(claim).Claim + kLateMark + (at ? std::to_string(*at) : std::string());
+  return ReadReversalMarks(claim).Claim + kLateMark + (at ? MomentText(*at) : std::string());
 }
 
-std::string AnsweredMark(TMoment at) { return std::string(kAnsweredMark) + std::to_string(at); }
+std::string AnsweredMark(TMoment at) { return std::string(kAnsweredMark) + MomentText(at); }
 
 std::string ReversalClaim() { return std::to_string(::getpid()) + "@" + std::to_string(SecondsNow().count()); }
 

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorlen {
@@ -116,6 +117,17 @@ std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width)
 using TMoment = std::int64_t;
 TMoment MomentOf(std::chrono::steady_clock::time_point at);
 TMoment MomentNow();
+// A moment as one program hands it to another (its decimal digits), and
+// read back: nothing for a text that is not one (empty, a sign, a blank, a
+// NUL, or more digits than a moment has).
+std::string MomentText(TMoment at);
+std::optional<TMoment> ReadMomentText(std::string_view text);
+// The moment a reversal's answer came: the one its link's reader took it in
+// at (`told`, the link's word), where that lies within the call as its
+// caller saw it (sent at `sentAt`, returned at `returnedAt`, the caller's own
+// moments); else, the link telling none or one that cannot be the call's,
+// `returnedAt`, the nearest the caller knows.
+TMoment ReversalAnsweredAt(std::optional<TMoment> told, TMoment sentAt, TMoment returnedAt);
 
 // What a REVERSALNO holds of a claim and of the moments above.
 struct TReversalMarks {

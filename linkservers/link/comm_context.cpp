@@ -31,7 +31,13 @@ int CCommContext::Open(std::chrono::milliseconds budget) {
 
 int CCommContext::Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive) {
   status_ = kOpenAndUsed;
+  frameCame_.reset();
   return state_->Transact(*this, request, receive);
+}
+
+int CCommContext::Receive(std::span<char, kReceiveBufferSize> receive) {
+  frameCame_.reset();
+  return state_->Receive(*this, receive);
 }
 
 int CCommClass::Receive(CCommContext&, std::span<char, kReceiveBufferSize> receive) {

@@ -6,6 +6,7 @@
 //
 // Only the engine's link thread uses a line context while the link thread
 // runs; the engine hands every other request (a dropped line) to that thread.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,7 +79,12 @@ class CCommContext {
   void SelectState();
   int Open(std::chrono::milliseconds budget);
   int Transact(std::string_view request, std::span<char, kReceiveBufferSize> receive);
-  int Receive(std::span<char, kReceiveBufferSize> receive) { return state_->Receive(*this, receive); }
+  int Receive(std::span<char, kReceiveBufferSize> receive);
+  // The moment the reader took in the last frame of the transact or receive
+  // that ended last, as it read it (the IP link's; nothing where the line
+  // does not tell, or no frame came): an answer is weighed by when it came.
+  std::optional<std::chrono::steady_clock::time_point> FrameCame() const { return frameCame_; }
+  void NoteFrameCame(std::chrono::steady_clock::time_point came) { frameCame_ = came; }
   int Close();
   // False also closes the current state when its line has dropped.
   bool IsLineOpen();
@@ -141,6 +147,7 @@ class CCommContext {
   IPStateTransact ip_;
   CCommClass* state_ = &open_;
   int status_ = kClosed;
+  std::optional<std::chrono::steady_clock::time_point> frameCame_;
 };
 
 }  // namespace quorlen

@@ -404,7 +404,8 @@ void VskComm::Exchange() {
   context_.SetExchangeLog(&current_->Log);
   const int received = OwnAnswer(context_.Transact(current_->Request, receive), receive);
   // When the answer was read: should its caller have given up, it came late then.
-  const auto came = MonotonicNow();
+  const std::optional<std::chrono::steady_clock::time_point> readAt = context_.FrameCame();
+  const auto came = readAt.value_or(MonotonicNow());
   context_.SetExchangeLog(nullptr);
   bool abandoned = false;
   bool sent = false;
@@ -415,6 +416,7 @@ void VskComm::Exchange() {
     if (received > 0) {
       current_->Response.assign(receive.data(), static_cast<std::size_t>(received));
       current_->Response += kETX;
+      current_->AnswerCame = readAt;
     }
     abandoned = current_->Abandoned;
     sent = current_->RequestSent;

@@ -55,6 +55,9 @@ struct TExchange {
   bool Done = false;
   bool Abandoned = false;    // the caller stopped waiting
   bool RequestSent = false;  // a byte of the request may have gone out
+  // When the line's reader took the answer in, where the line tells it (the
+  // IP link): a late answer to another request is weighed against it.
+  std::optional<std::chrono::steady_clock::time_point> AnswerCame;
   std::chrono::steady_clock::time_point Start;
   std::chrono::steady_clock::time_point Deadline;
   TExchangeLog Log;  // fixed once queued, like the request

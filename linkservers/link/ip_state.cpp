@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -67,7 +68,11 @@ int IPStateTransact::RecvData(CCommContext& context, std::span<char> buffer) {
   for (int empty = 0;; ++empty) {
     const int status = link->RcvDataWhile(buffer.data(), static_cast<std::int32_t>(buffer.size()), stillWanted);
     if (status != 0) return static_cast<std::int16_t>(status) < 0 ? static_cast<std::int16_t>(status) : kTransactFailed;
-    if (link->ReceivedCount() > 0) return link->ReceivedCount();
+    if (link->ReceivedCount() > 0) {
+      // Taken as the library hands it over, before anything is logged.
+      context.NoteFrameCame(std::chrono::steady_clock::now());
+      return link->ReceivedCount();
+    }
     if (empty == kMaxEmptyFrames) return kTransactFailed;
     context.LogEvent("EMPTY FRAME RECEIVED, WAITING FOR THE ANSWER...");
   }

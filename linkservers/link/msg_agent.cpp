@@ -55,6 +55,7 @@ int CMsgAgent::SendAndWait(std::span<char, kMessageSize> response) {
   result_ = finished.Result;
   linkStatus_ = finished.LinkStatus;
   requestSent_ = finished.RequestSent;
+  answerCame_ = finished.AnswerCame;
   std::copy(response_.begin(), response_.end(), response.begin());
   if (response_.empty()) response[0] = '\0';
   return result_;

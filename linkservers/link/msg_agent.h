@@ -3,8 +3,10 @@
 // builds it around a request message and calls SendAndWait, which hands the
 // exchange to the host-link engine and waits for the answer or the failure.
 // The same agent may be sent again.
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -79,6 +81,10 @@ class CMsgAgent {
   // Whether a byte of the request may have reached the host in the last
   // SendAndWait: a failed exchange that sent nothing can be tried again.
   bool RequestSent() const { return requestSent_; }
+  // When the line's reader took the answer of the last SendAndWait in, where
+  // the line tells it (the IP link does, the modem does not); nothing without
+  // an answer.
+  std::optional<std::chrono::steady_clock::time_point> AnswerCame() const { return answerCame_; }
 
  private:
   VskComm& engine_;
@@ -88,6 +94,7 @@ class CMsgAgent {
   int result_ = 0;
   std::int16_t linkStatus_ = 0;
   bool requestSent_ = false;
+  std::optional<std::chrono::steady_clock::time_point> answerCame_;
   TExchangeLog log_;
   std::function<bool(std::string_view, std::string_view)> namesAnother_;
   TExchange::TFreshLine freshLine_ = TExchange::TFreshLine::No;

@@ -428,16 +428,19 @@ TEST_F(UnansweredCallsTest, AnApprovalAfterTheReversalsAnswerWithKdrComHeldAtIts
 }
 
 // Where the server and KdrCom are held while the late approval crosses the
-// sale's reversal: not at all; the server 1 s at its settling (the answer in
-// hand) and KdrCom 3 s at its note; the server 2 s between its settling's
-// read and write.
-enum class TCrossHold { None, ServerAndKdrComAtTheNote, ServerAtItsSettling };
+// sale's reversal: not at all; the server 1 s as its call returned (the
+// answer in hand) and KdrCom 3 s at its note; the server 2 s between its
+// settling's read and write; the server 2 s as its call returned.
+enum class TCrossHold { None, ServerAndKdrComAtTheNote, ServerAtItsSettling, ServerAsItsCallReturned };
 
 struct TCrossCase {
   const char* name;
-  // The seconds between the reversal's coming and its answer.
-  double reversalAnswer;
+  // The seconds between the reversal's coming and its answer, with the
+  // approval at the reversal's coming; or, `approvedAfter`, the seconds
+  // between the reversal's answer (at once) and the approval.
+  double seconds;
   TCrossHold hold;
+  bool approvedAfter = false;
 };
 
 void PrintTo(const TCrossCase& c, std::ostream* os) { *os << c.name; }
@@ -446,18 +449,22 @@ class LateApprovalCrossingTheReversalTest : public UnansweredCallsTest,
                                             public ::testing::WithParamInterface<TCrossCase> {};
 
 // An honest host, slow, that works in order: it approves the timed-out sale
-// the moment its reversal comes (on the connection KdrCom gave up, which the
-// IP link library reads on) and answers the reversal a moment later. The
-// approval came first, and the reversal took it back, whatever order the
-// server's settling and KdrCom's note reach the row in: the reversal reaches
-// the host once, and the row and the trace say the sale was taken back.
-TEST_P(LateApprovalCrossingTheReversalTest, TheReversalReachesTheHostOnceAndTheRowSaysTheSaleWasTakenBack) {
+// (on the connection KdrCom gave up, which the IP link library reads on)
+// either the moment its reversal comes, answering the reversal a moment
+// later, or a moment after it has answered the reversal. Whatever order the
+// server's settling and KdrCom's note reach the row in, and however slow the
+// server is to take the reversal's answer from KdrCom, the rows follow the
+// host's order: an approval that came first was taken back, the reversal
+// reaching the host once, the row and the trace saying so; one that came
+// after the reversal's answer sends it once more, and the row says so.
+TEST_P(LateApprovalCrossingTheReversalTest, TheRowAndTheHostsReversalsFollowTheHostsOrder) {
   const TCrossCase& c = GetParam();
   // The sale's call ends within its deadline; the reversal's answer comes within it.
   ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
   host_ = std::make_unique<testing::TarnwellIpHost>(
-      root_.File("ip-host"), R"({"approve": true, "slow_first": 1, "slow": 120, "approve_at_reversal": )" +
-                                 std::to_string(c.reversalAnswer) + "}");
+      root_.File("ip-host"), R"({"approve": true, "slow_first": 1, "slow": 120, ")" +
+                                 std::string(c.approvedAfter ? "approve_after_reversal" : "approve_at_reversal") +
+                                 "\": " + std::to_string(c.seconds) + "}");
   UseIpHost(host_->Port());
   merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
   Install({});
@@ -465,7 +472,7 @@ TEST_P(LateApprovalCrossingTheReversalTest, TheReversalReachesTheHostOnceAndTheR
     std::this_thread::sleep_for(held);
     Resume(program);
   };
-  if (c.hold == TCrossHold::ServerAndKdrComAtTheNote) {
+  if (c.hold == TCrossHold::ServerAndKdrComAtTheNote || c.hold == TCrossHold::ServerAsItsCallReturned) {
     testing::AskToStopAt("QorlnSrv", kStepReversalAnswered);
   } else if (c.hold == TCrossHold::ServerAtItsSettling) {
     testing::AskToStopAt("QorlnSrv", kReversalSettleWriter.HoldStep);
@@ -478,41 +485,53 @@ TEST_P(LateApprovalCrossingTheReversalTest, TheReversalReachesTheHostOnceAndTheR
     ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); })) << Log();
     hold("QorlnSrv", std::chrono::seconds(1));
     hold("KdrCom", std::chrono::seconds(2));
-  } else if (c.hold == TCrossHold::ServerAtItsSettling) {
+  } else if (c.hold != TCrossHold::None) {
     ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
     hold("QorlnSrv", std::chrono::seconds(2));
   }
   const std::string answer = Answer(kMerchant + "CROSS.QVA");
   EXPECT_NE(answer.find("sent, outcome unknown"), std::string::npos) << answer;
   EXPECT_NE(answer.find(kReversalApprovedNote), std::string::npos) << answer;
-  const std::string takenBack = "; host approved late (123456); " + ReversedNote() + "|answered@";
-  ASSERT_TRUE(Eventually([&] { return FirstRow().find(takenBack) != std::string::npos; })) << FirstRow() << Log();
+  const std::string rowSays = c.approvedAfter ? "; " + ReversedNote() + "; host approved late (123456) after it; " +
+                                                    ReversedNote() + "|answered@"
+                                              : "; host approved late (123456); " + ReversedNote() + "|answered@";
+  ASSERT_TRUE(Eventually([&] { return FirstRow().find(rowSays) != std::string::npos; })) << FirstRow() << Log();
   ASSERT_TRUE(Eventually([&] { return Log().find("$30.02 after the call had ended") != std::string::npos; }))
       << Log();
   // A later sale, and the passes it brings, send nothing more for this one.
   const std::string later = Send("CROSSNEXT", CardRequest("QV_SALE", "30.10", "R402"));
   EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
   const std::string trace = Log();
-  EXPECT_NE(trace.find("the sale is taken back"), std::string::npos) << trace;
-  EXPECT_EQ(trace.find("goes once more"), std::string::npos) << trace;
+  EXPECT_NE(trace.find(c.approvedAfter ? "goes once more" : "the sale is taken back"), std::string::npos) << trace;
+  EXPECT_EQ(trace.find(c.approvedAfter ? "the sale is taken back" : "goes once more"), std::string::npos) << trace;
   EXPECT_EQ(trace.find("may stand"), std::string::npos) << trace;
-  // The host's record of reversals and the rows agree: one reversal, one reversed row.
+  // The host's record and the rows agree: the sale, its reversals (two where
+  // the approval came after the first one's answer), the later sale; and the
+  // host sent the approval after the reversal's answer only in that order.
   const std::vector<std::string> messages = host_->Details("message");
-  ASSERT_EQ(messages.size(), 3u) << Log();
-  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
-  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
-  EXPECT_TRUE(FirstRow().find(takenBack) != std::string::npos) << FirstRow();
+  const std::vector<bool> reversals = c.approvedAfter ? std::vector<bool>{false, true, true, false}
+                                                      : std::vector<bool>{false, true, false};
+  ASSERT_EQ(messages.size(), reversals.size()) << Log();
+  for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(IsReversal(FromHex(messages[i])), reversals[i]) << i;
+  const std::vector<std::string> replies = host_->Details("reply");
+  ASSERT_GE(replies.size(), 2u);
+  const std::string approvalFirst = "123456" + std::string(1, kFS) + "3002";
+  EXPECT_EQ(FromHex(replies[0]).find(approvalFirst) == std::string::npos, c.approvedAfter) << FromHex(replies[0]);
+  EXPECT_TRUE(FirstRow().find(rowSays) != std::string::npos) << FirstRow();
   EXPECT_EQ(Rows("QVID").size(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     HostOrders, LateApprovalCrossingTheReversalTest,
-    ::testing::Values(TCrossCase{"ReversalAnsweredHalfASecondLater", 0.5, TCrossHold::None},
-                      TCrossCase{"ReversalAnsweredASecondLater", 1, TCrossHold::None},
-                      TCrossCase{"ReversalAnsweredThreeSecondsLater", 3, TCrossHold::None},
-                      TCrossCase{"ServerHeldASecondAndKdrComThreeAtTheNote", 1, TCrossHold::ServerAndKdrComAtTheNote},
-                      TCrossCase{"ServerHeldTwoSecondsAtItsSettling", 1, TCrossHold::ServerAtItsSettling}),
+    ::testing::Values(
+        TCrossCase{"ReversalAnsweredHalfASecondLater", 0.5, TCrossHold::None},
+        TCrossCase{"ReversalAnsweredASecondLater", 1, TCrossHold::None},
+        TCrossCase{"ReversalAnsweredThreeSecondsLater", 3, TCrossHold::None},
+        TCrossCase{"ServerHeldASecondAndKdrComThreeAtTheNote", 1, TCrossHold::ServerAndKdrComAtTheNote},
+        TCrossCase{"ServerHeldTwoSecondsAtItsSettling", 1, TCrossHold::ServerAtItsSettling},
+        TCrossCase{"ServerHeldTwoSecondsAsItsCallReturned", 1, TCrossHold::ServerAsItsCallReturned},
+        TCrossCase{"ApprovedHalfASecondAfterTheAnswerWhileTheServerIsHeldAsItsCallReturned", 0.5,
+                   TCrossHold::ServerAsItsCallReturned, true}),
     [](const ::testing::TestParamInfo<TCrossCase>& info) { return std::string(info.param.name); });
 
 // The host never answers the sale and answers its reversal 3 s after it came,

@@ -333,6 +333,9 @@ class TEchoKdrGeneral : public kdrcom::IGeneral {
   HRESULT SetRequestLine(ComText bstrRequestLine) override {
     return Echo("SetRequestLine", {bstrRequestLine}, {}, {});
   }
+  HRESULT GetReversalAnswerMoment(ComTextRef pvarMoment) override {
+    return Echo("GetReversalAnswerMoment", {}, {&pvarMoment}, {});
+  }
 };
 
 class TEchoFennickGeneral : public fennickcom::IGeneral {

@@ -67,6 +67,7 @@ constexpr TSlot kKdrComGeneralSlots[] = {
     {"ConfigureKdrCom", ""},
     {"DropLine", ""},
     {"SetRequestLine", "t"},
+    {"GetReversalAnswerMoment", "T"},
 };
 
 constexpr TSlot kFennickComGeneralSlots[] = {

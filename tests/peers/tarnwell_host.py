@@ -50,6 +50,10 @@ Options (all optional):
                      many seconds after it came: an honest host that works
                      in order, slow, whose approval of a timed-out sale
                      crosses the sale's reversal
+    "approve_after_reversal"  seconds: the other order: a request that
+                     waits "slow" is answered that many seconds after the
+                     host has answered a reversal (which it answers at
+                     once), and not before
     "stale"          seconds: that long after the terminal took an answer
                      (its ACK), the host sends that answer once more
                      (recorded as "stale"), so that it waits on the held
@@ -605,7 +609,7 @@ class Host:
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "fresh_approvals", "decline", "silent",
 # "silent_first", "slow",
-# "slow_first", "approve_at_reversal", "twice", "repeat_first", "same_second", "stale"), "late"
+# "slow_first", "approve_at_reversal", "approve_after_reversal", "twice", "repeat_first", "same_second", "stale"), "late"
 # (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
 # message, length 0, goes before each answer; "empty_frames" a count of
@@ -723,21 +727,35 @@ def take_queued(script, message):
 reversal_came = threading.Condition(drop_lock)
 
 
+def is_reversal(message):
+    return fault_applies({"kinds": ["reversal"]}, "kinds", message)
+
+
+def count_reversal(script, counter):
+    with reversal_came:
+        script[counter] = script.get(counter, 0) + 1
+        reversal_came.notify_all()
+
+
 def wait_slow(script, message, seconds):
     """Waits the "slow" seconds of a request; with "approve_at_reversal" only
-    until a reversal comes, and a reversal that long after it came."""
-    if "approve_at_reversal" not in script:
+    until a reversal comes, and a reversal that long after it came; with
+    "approve_after_reversal" until a reversal was answered and that long
+    after it, a reversal not at all."""
+    after = "approve_after_reversal" in script
+    if "approve_at_reversal" not in script and not after:
         time.sleep(seconds)
         return
-    if fault_applies({"kinds": ["reversal"]}, "kinds", message):
-        with reversal_came:
-            script["reversals_came"] = script.get("reversals_came", 0) + 1
-            reversal_came.notify_all()
-        time.sleep(float(script["approve_at_reversal"]))
+    if is_reversal(message):
+        count_reversal(script, "reversals_came")
+        time.sleep(float(script.get("approve_at_reversal", 0)))
         return
+    counter = "reversals_answered" if after else "reversals_came"
     with reversal_came:
-        seen = script.get("reversals_came", 0)
-        reversal_came.wait_for(lambda: script.get("reversals_came", 0) > seen, timeout=seconds)
+        seen = script.get(counter, 0)
+        came = reversal_came.wait_for(lambda: script.get(counter, 0) > seen, timeout=seconds)
+    if came and after:
+        time.sleep(float(script["approve_after_reversal"]))
 
 
 def serve_connection(conn, script, record):
@@ -779,6 +797,8 @@ def serve_connection(conn, script, record):
                 time.sleep(float(script.get("late", 0)))
             record("reply", answer.hex())
             conn.sendall(struct.pack(">H", len(answer)) + answer)
+        if "approve_after_reversal" in script and is_reversal(message):
+            count_reversal(script, "reversals_answered")
         if "stale" in script:
             time.sleep(float(script["stale"]))
             record("stale", answer.hex())

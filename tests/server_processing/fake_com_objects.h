@@ -232,6 +232,7 @@ class FakeKdrGeneral : public FakeGeneral<kdrcom::IGeneral> {
  public:
   using FakeGeneral::FakeGeneral;
   HRESULT ConfigureKdrCom() override { return Record("ConfigureKdrCom"); }
+  HRESULT GetReversalAnswerMoment(ComTextRef) override { return S_OK; }
 };
 
 class FakeFennickGeneral : public FakeGeneral<fennickcom::IGeneral> {

@@ -266,7 +266,6 @@ struct TSettled {
 // every try.
 TSettled Settle(TQVDatabase& database, const std::string& qvid, const std::string& claim, const std::string& type,
                 const TReversalTry& answer, const std::string& note, const std::string& next, TMoment answeredAt) {
-  HoldRowNotesWriter(kStepReversalAnswered);
   TSettled settled;
   settled.Result = RewriteRowNotes(
       database, qvid, kReversalSettleWriter,
@@ -393,10 +392,14 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
     return std::nullopt;
   }
   due.Claim = claim;
+  const TMoment sentAt = MomentNow();
   const TReversalTry answer = link.Send(due);
-  // The moment the answer came, as near to it as this program knows it: a
-  // late approval of the sale is weighed against it.
-  const TMoment answeredAt = MomentNow();
+  // The call has returned, its answer in hand (a test holds the server here).
+  HoldRowNotesWriter(kStepReversalAnswered);
+  // The moment the answer came, as near to it as is known: when the link's
+  // reader took it in, where the link tells it, else as the call returned
+  // here. A late approval of the sale is weighed against it.
+  const TMoment answeredAt = ReversalAnsweredAt(answer.AnsweredAt, sentAt, MomentNow());
   LinkStates().Tried(link, answer);
   std::string marked;
   if (answer.Answered && !KeepReversalAnswer({due.QVID, claim, true, answer.Reversed, answer.Code, answeredAt})) {

@@ -59,6 +59,9 @@ struct TReversalTry {
   // Without an answer: the request went out (the host may have seen it and
   // not answered); false when nothing reached the host (the link is down).
   bool Sent = false;
+  // With an answer: when the link's reader took it in, where the link tells
+  // it (KdrCom over IP); a late approval of the call is weighed against it.
+  std::optional<TMoment> AnsweredAt = std::nullopt;
 };
 
 struct TDueReversalLink {

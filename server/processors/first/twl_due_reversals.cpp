@@ -41,7 +41,8 @@ TDueReversalLink TTWLRetailTransactions::DueReversalLink(IRetailRef retail) {
 TReversalTry TTWLRetailTransactions::ReverseSale(TQVTran& sale, const IRetailRef& retail, int type,
                                                  const std::string& cents) {
   TReversalTry answer;
-  answer.Reversed = PartialReversalTransaction(sale, retail, SaleReversal(sale, type, cents), &answer.Answered);
+  answer.Reversed =
+      PartialReversalTransaction(sale, retail, SaleReversal(sale, type, cents), &answer.Answered, &answer.AnsweredAt);
   answer.Code = sale.RESULT_APPROVALCODE.empty() ? sale.RESULT_DESCRIPTION : sale.RESULT_APPROVALCODE;
   // KdrCom says so of a request that went out without an answer.
   answer.Sent = answer.Answered || SaysOutcomeUnknown(sale.RESULT_DESCRIPTION);

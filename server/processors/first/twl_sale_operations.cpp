@@ -1,13 +1,20 @@
 // The first processor's card sale, return, pre-authorisation and partial
 // reversal, each one IRetail call inside the link's frame.
 #include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "common/base/qv_exception.h"
 #include "common/cards/cc_util.h"
+#include "common/com/com_igeneral.h"
+#include "common/com/com_marshal.h"
 #include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/system/transact_log.h"
+#include "platform/error_info.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_transactions.h"
 #include "server/processors/base/lost_link_calls.h"
@@ -17,6 +24,34 @@ namespace quorlen {
 namespace {
 
 constexpr auto kTimeOutReversalWait = std::chrono::milliseconds(5000);
+
+// Every partial reversal goes through here, one at a time, the ask of its
+// answer's moment right after it: KdrCom keeps the moment of the last
+// reversal it served, and the request loop's and the reversal runner's
+// calls share it. A call made while waiting for one on the same thread (a
+// nested wait) never reaches KdrCom, so the lock may be taken again there.
+std::recursive_mutex& PartialReversalCalls() {
+  static std::recursive_mutex calls;
+  return calls;
+}
+
+// When the link of the KdrCom that `retail` reaches read the answer to the
+// reversal it served last, asked of a General object of it; nothing where it
+// tells none (an older KdrCom, the modem, no answer) or is not a program
+// that runs (an object of this process).
+std::optional<TMoment> AskReversalAnswerMoment(const IRetailRef& retail) {
+  if (dynamic_cast<const TComServerState*>(retail.get()) == nullptr || ComServerGone(retail)) return std::nullopt;
+  try {
+    std::shared_ptr<kdrcom::IGeneral> general;
+    std::string moment;
+    const bool told = Succeeded(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general)) && general &&
+                      Succeeded(general->GetReversalAnswerMoment(moment));
+    ClearThreadErrorInfo();
+    return told ? ReadMomentText(moment) : std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
 
 }  // namespace
 
@@ -94,8 +129,11 @@ void TTWLRetailTransactions::PreAuthTransaction(TQVTran& tran, IRetailRef retail
 }
 
 bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRef retail,
-                                                        const TReversal& reversal, bool* hostAnswered) {
+                                                        const TReversal& reversal, bool* hostAnswered,
+                                                        std::optional<TMoment>* answeredAt) {
   if (hostAnswered != nullptr) *hostAnswered = false;
+  if (answeredAt != nullptr) answeredAt->reset();
+  const std::lock_guard calls(PartialReversalCalls());
   Guarded("PartialReversalTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
@@ -109,6 +147,7 @@ bool TTWLRetailTransactions::PartialReversalTransaction(TQVTran& tran, IRetailRe
     });
     if (!answered) return;
     if (hostAnswered != nullptr) *hostAnswered = true;
+    if (answeredAt != nullptr) *answeredAt = AskReversalAnswerMoment(retail);
     // Only a reversal of type 0 leaves a row of its own.
     if (reversal.type == 0) {
       GetIssuerResponseCode(tran);

@@ -9,10 +9,12 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "common/settings/monitor_setup.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/store/reversal_notes.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/base/unavailable_links.h"
 
@@ -60,9 +62,10 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   void ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) override;
   void PreAuthTransaction(TQVTran& tran, IRetailRef retail) override;
   // The approved flag of the record afterwards; `hostAnswered` (when given)
-  // says whether the host answered at all.
+  // says whether the host answered at all, and `answeredAt` (when given)
+  // when KdrCom's link read that answer, where KdrCom tells it.
   bool PartialReversalTransaction(TQVTran& tran, IRetailRef retail, const TReversal& reversal,
-                                  bool* hostAnswered = nullptr);
+                                  bool* hostAnswered = nullptr, std::optional<TMoment>* answeredAt = nullptr);
   // The reversals due to sales of unknown outcome (twl_due_reversals.cpp).
   bool ReverseDueCalls(IRetailRef retail, const std::atomic<bool>* stopping) override;
   // After a failed call, which may have moved the link to its modem back-up:

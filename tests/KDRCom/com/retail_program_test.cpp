@@ -23,6 +23,7 @@
 #include "common/store/host_total_mark.h"
 #include "common/store/unknown_outcome_row.h"
 #include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
 #include "linkservers/link/link_windows.h"
 #include "linkservers/support/videre_binding.h"
 #include "platform/clock.h"
@@ -595,6 +596,46 @@ TEST_P(BatchTotalProgramTest, RequestsAnsweredAlikeEachTakeTheirOwnAnswer) {
   // decline, the second pre-authorisation (same kind and amount, no item),
   // the second and the third reversal.
   EXPECT_EQ(Lines(), 5u);
+}
+
+// The moment the link read a reversal's answer, asked of the General object
+// right after the reversal's call, as the server asks it: over IP, a moment
+// within the call, told once; over the modem, which tells none, nothing.
+// Never another call's: a sale leaves none, and a reversal that got no answer
+// (refused before it went) forgets the one before.
+TEST_P(BatchTotalProgramTest, TheMomentAReversalsAnswerCameIsToldOnceAndOnlyOfThatReversal) {
+  StartApprovingHost("");
+  const auto told = [&] {
+    std::string moment = "kept";
+    EXPECT_EQ(general_->GetReversalAnswerMoment(moment), S_OK);
+    return moment;
+  };
+  const auto reversal = [&](ComLong type, const std::string& account) {
+    std::string action;
+    return retail_->CCParReversalReq(type, account, "2512", 4000, 0, "", "", "", "", kComTrue, 0, 0, 0, "", "", "C1",
+                                     "M1", "B1", "", "u1", "u2", "u3", action);
+  };
+  EXPECT_EQ(told(), "");
+  const TMoment sent = MomentNow();
+  ASSERT_EQ(reversal(1, "4111111111111111"), S_OK) << ErrorText();
+  const TMoment returned = MomentNow();
+  const std::string first = told();
+  if (GetParam()) {
+    const std::optional<TMoment> moment = ReadMomentText(first);
+    ASSERT_TRUE(moment.has_value()) << first;
+    EXPECT_GE(*moment, sent);
+    EXPECT_LE(*moment, returned);
+  } else {
+    EXPECT_EQ(first, "");
+  }
+  EXPECT_EQ(told(), "") << "told twice";
+  ASSERT_EQ(Sale(1000), S_OK) << ErrorText();
+  EXPECT_EQ(told(), "") << "a sale's answer told as a reversal's";
+  ASSERT_EQ(reversal(1, "4111111111111111"), S_OK) << ErrorText();
+  // Refused before it went: a reversal of kind 0 of a card that is no Visa card.
+  EXPECT_TRUE(Failed(reversal(0, "5500000000000004")));
+  EXPECT_EQ(told(), "") << "the answer of the reversal before told as this one's";
+  EXPECT_EQ(HostRecord("message").size(), 3u);
 }
 
 // A copy of the last answer left on the held line before the next sale: set

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <optional>
 #include <string>
 
 namespace quorlen {
@@ -251,6 +252,80 @@ TEST(ReversalNotes, TheMomentsBesideAClaimReadAsWritten) {
     EXPECT_EQ(read.LateNoted, c.marks.LateNoted);
     EXPECT_EQ(read.LateAt, c.marks.LateAt);
     EXPECT_EQ(read.AnsweredAt, c.marks.AnsweredAt);
+  }
+}
+
+// A moment one program hands another (KdrCom's of a reversal's answer):
+// what it wrote reads back, and nothing else is a moment.
+TEST(ReversalNotes, AMomentHandedOverReadsAsWrittenAndNothingElseIsOne) {
+  const std::string longest(17, '9');
+  const struct {
+    std::string text;
+    std::optional<TMoment> moment;
+  } valid[] = {
+      {MomentText(0), 0},
+      {MomentText(1), 1},
+      {MomentText(123456789), 123456789},
+      {MomentText(99999999999999999), 99999999999999999},
+      {longest, 99999999999999999},
+      // Leading zeros are digits still.
+      {"0042", 42},
+  };
+  for (const auto& c : valid) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ReadMomentText(c.text), c.moment);
+  }
+  const std::string hostile[] = {
+      // None told (an older link, the modem, no answer).
+      "",
+      // A NUL before, within and after the digits.
+      std::string("\0" "123", 4),
+      std::string("12\0" "3", 4),
+      std::string("123\0", 4),
+      // Signs, blanks, ends of lines, other characters.
+      "-5",
+      "+5",
+      " 5",
+      "5 ",
+      "5\n",
+      "\r\n",
+      "5x",
+      "0x1F",
+      "1e9",
+      "12.5",
+      // More digits than a moment has: an overflow or a flood, never read as one.
+      longest + "9",
+      std::string(4096, '7'),
+      "999999999999999999999999999999",
+  };
+  for (const std::string& text : hostile) {
+    SCOPED_TRACE(::testing::PrintToString(text));
+    EXPECT_EQ(ReadMomentText(text), std::nullopt);
+  }
+}
+
+// A reversal's answer came when its link's reader took it in, where that is
+// told and lies within the call as its caller saw it; else as the call
+// returned to the caller, the nearest the caller knows.
+TEST(ReversalNotes, AReversalsAnswerCameWhenItsLinkToldWithinItsCall) {
+  constexpr TMoment kSent = 1000;
+  constexpr TMoment kReturned = 5000;
+  const struct {
+    const char* name;
+    std::optional<TMoment> told;
+    TMoment answeredAt;
+  } cases[] = {
+      {"told, within the call", 4990, 4990},
+      {"told, as the call went", kSent, kSent},
+      {"told, as the call returned", kReturned, kReturned},
+      {"none told", std::nullopt, kReturned},
+      {"told before the call went (another call's)", kSent - 1, kReturned},
+      {"told after the call returned", kReturned + 1, kReturned},
+      {"told as nothing at all", 0, kReturned},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReversalAnsweredAt(c.told, kSent, kReturned), c.answeredAt);
   }
 }
 

@@ -48,12 +48,17 @@ class TDueRowsTest : public TempRootTest {
 
   // The first processor's link whose host takes every reversal back,
   // counting them in `sent`; `during` runs (once) while one is out, between
-  // its claim and its settling.
-  static TDueReversalLink TakingBackLink(int& sent, std::function<void()>& during) {
-    return FirstProcessorLink([&sent, &during](TDueReversal&) {
+  // its claim and its settling. The link tells when its reader took the
+  // answer in: after `during`, or (`answerReadFirst`) before it, the call
+  // returning only after it.
+  static TDueReversalLink TakingBackLink(int& sent, std::function<void()>& during, bool answerReadFirst = false) {
+    return FirstProcessorLink([&sent, &during, answerReadFirst](TDueReversal&) {
       ++sent;
+      TReversalTry answer{true, true, "00", true};
+      if (answerReadFirst) answer.AnsweredAt = MomentNow();
       if (during) std::exchange(during, {})();
-      return TReversalTry{true, true, "00", true};
+      if (!answerReadFirst) answer.AnsweredAt = MomentNow();
+      return answer;
     });
   }
 

@@ -84,6 +84,54 @@ TEST_F(KeptReversalAnswersTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSet
   EXPECT_FALSE(KeptReversalAnswerOf(row));
 }
 
+// The moment a reversal's answer came is the link's where it tells one
+// within the call: the entry keeps it while the row cannot be written, and
+// the row keeps it once settled from the entry. One the link tells from
+// outside the call (another call's), or none, gives way to the server's own
+// as the call returned.
+TEST_F(KeptReversalAnswersTest, TheLinksMomentOfTheAnswerIsKeptInTheEntryAndThenOnTheRow) {
+  const struct {
+    const char* name;
+    bool told;
+    bool withinTheCall;
+  } cases[] = {
+      {"told, within the call", true, true},
+      {"told, from before the call", true, false},
+      {"none told", false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string row = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("2"));
+    std::optional<testing::HeldDatabaseLock> lock;
+    TQVDatabase::SetDefaultRetryPolicy({2, std::chrono::milliseconds(5)});
+    const TMoment before = MomentNow();
+    std::optional<TMoment> told;
+    const TDueReversalLink link = FirstProcessorLink([&](TDueReversal&) {
+      TReversalTry answer{true, true, "00", true};
+      if (c.told) answer.AnsweredAt = c.withinTheCall ? MomentNow() : before - 1;
+      told = answer.AnsweredAt;
+      lock.emplace(TQVDatabase::GetDatabasePath(), "BEGIN IMMEDIATE");
+      return answer;
+    });
+    ASSERT_TRUE(ReverseDueRow(link, row));
+    const TMoment after = MomentNow();
+    const std::optional<TKeptReversalAnswer> kept = KeptReversalAnswerOf(row);
+    ASSERT_TRUE(kept);
+    if (c.withinTheCall) {
+      EXPECT_EQ(kept->At, *told);
+    } else {
+      EXPECT_GT(kept->At, before);
+      EXPECT_LE(kept->At, after);
+    }
+    lock->Release();
+    TQVDatabase::SetDefaultRetryPolicy(retry_);
+    EXPECT_TRUE(ReverseDueCalls(Link()));
+    EXPECT_EQ(sent_, 0);
+    const std::string both = Description(row);
+    EXPECT_EQ(ReadReversalMarks(both.substr(both.rfind('|') + 1)).AnsweredAt, kept->At) << both;
+  }
+}
+
 // What the next start finds: rows still claimed by the program that ended,
 // one with its answer kept (settled from it, nothing sent), one whose try
 // went and got no answer (due again, sent once), one whose entry's claim is

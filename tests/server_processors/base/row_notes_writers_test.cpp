@@ -39,7 +39,7 @@ class RowNotesWritersTest : public testing::TDueRowsTest {
     testing::TDueRowsTest::TearDown();
   }
 
-  TDueReversalLink Link() { return TakingBackLink(sent_, during_); }
+  TDueReversalLink Link() { return TakingBackLink(sent_, during_, answerReadFirst_); }
 
   // The other writer runs once when the held one reaches `step`.
   void HoldAt(const std::string& step, std::function<void()> other) {
@@ -72,6 +72,15 @@ class RowNotesWritersTest : public testing::TDueRowsTest {
   void NoteWhileOut(const std::string& row, const char*) {
     during_ = [&, row] { EXPECT_EQ(NoteLate(row), TLateAnswerWeighed::Pending); };
     (void)ReverseDueRow(Link(), row);
+  }
+  // KdrCom's reader took the reversal's answer in, then the approval, and
+  // only then did the reversal's call return to the server: the note waits
+  // under the claim, and the settling weighs it against the link's moment.
+  void NoteAfterTheAnswerWasRead(const std::string& row, const char*) {
+    answerReadFirst_ = true;
+    during_ = [&, row] { EXPECT_EQ(NoteLate(row), TLateAnswerWeighed::Pending); };
+    (void)ReverseDueRow(Link(), row);
+    answerReadFirst_ = false;
   }
   void ServerHeld(const std::string& row, const char* step) {
     // Held before its claim the row is not claimed yet: its reversal goes after the note.
@@ -123,6 +132,7 @@ class RowNotesWritersTest : public testing::TDueRowsTest {
 
   int sent_ = 0;
   std::function<void()> during_;
+  bool answerReadFirst_ = false;
 };
 
 // Each writer held at each of its instants, the other writing there, each
@@ -143,6 +153,8 @@ TEST_F(RowNotesWritersTest, ALateNoteAndTheReversalsSettlingAreWeighedByTheHosts
     bool after;
   } const cases[] = {
       {"the note lands while the reversal is out", &RowNotesWritersTest::NoteWhileOut, "", false},
+      {"the approval read after the reversal's answer, before the reversal's call returned",
+       &RowNotesWritersTest::NoteAfterTheAnswerWasRead, "", true},
       {"the server held between its claim's read and write", &RowNotesWritersTest::ServerHeld,
        kReversalClaimWriter.HoldStep, false},
       {"the server held at its settling, the answer in hand (the approval came after it)",
