@@ -360,6 +360,8 @@ template <typename General>
 void TMonitorTransProcess::HandRequestLine(General* general, TLinkServer link) {
   const std::string identity = HandOverCallIdentity(link, CurrentRequestLine());
   if (general == nullptr) return;
+  // The link program gives the line to its next call: not a reversal's of the pass.
+  if (link == TLinkServer::KdrCom) AwaitPassTry(kFirstProcessorLink);
   try {
     (void)general->SetRequestLine(identity);
   } catch (const std::exception& e) {

@@ -531,7 +531,8 @@ bool ReverseDueCalls(const TDueReversalLink& link, const std::atomic<bool>* stop
     std::optional<TQVEncrypt> decryptor;
     for (const std::int64_t id : ids) {
       // A request in hand for this link goes first; the pass goes on once none is.
-      if (!GiveWayToRequests(link.Processor, stopping)) return true;
+      const TPassTry passTry(link.Processor, stopping);
+      if (!passTry.Begun()) return true;
       // A call's own reversal may have gone meanwhile and met no answer.
       if (const std::optional<Clock::time_point> pause = LinkStates().Pause(link)) {
         LinkStates().SetNext(link, pause);

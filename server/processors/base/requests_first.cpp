@@ -16,6 +16,8 @@ struct TRequestsInHand {
   std::condition_variable done;
   // By link; any number beyond the known links counts as not known.
   std::array<int, kNoLink + 1> count{};
+  // The passes' tries under way, by link.
+  std::array<int, kNoLink + 1> tries{};
 };
 
 TRequestsInHand& InHand() {
@@ -35,6 +37,17 @@ bool Holds(const TRequestsInHand& inHand, int link) {
 
 // A stop is seen within this while the pass waits.
 constexpr std::chrono::milliseconds kStopLook{50};
+
+// Waits, under the lock, while a request that holds `link` is in hand; false
+// when `stopping` was set meanwhile.
+bool GiveWayUnderLock(TRequestsInHand& inHand, std::unique_lock<std::mutex>& lock, int link,
+                      const std::atomic<bool>* stopping) {
+  for (;;) {
+    if (stopping != nullptr && stopping->load()) return false;
+    if (!Holds(inHand, link)) return true;
+    inHand.done.wait_for(lock, kStopLook);
+  }
+}
 
 }  // namespace
 
@@ -77,11 +90,31 @@ bool AnyRequestInHand(int link) {
 bool GiveWayToRequests(int link, const std::atomic<bool>* stopping) {
   TRequestsInHand& inHand = InHand();
   std::unique_lock lock(inHand.mutex);
-  for (;;) {
-    if (stopping != nullptr && stopping->load()) return false;
-    if (!Holds(inHand, link)) return true;
-    inHand.done.wait_for(lock, kStopLook);
+  return GiveWayUnderLock(inHand, lock, link, stopping);
+}
+
+TPassTry::TPassTry(int link, const std::atomic<bool>* stopping) : link_(link) {
+  TRequestsInHand& inHand = InHand();
+  std::unique_lock lock(inHand.mutex);
+  // Looked at and marked in one step: no request comes between the two.
+  begun_ = GiveWayUnderLock(inHand, lock, link_, stopping);
+  if (begun_) ++inHand.tries[Slot(link_)];
+}
+
+TPassTry::~TPassTry() {
+  if (!begun_) return;
+  TRequestsInHand& inHand = InHand();
+  {
+    std::lock_guard lock(inHand.mutex);
+    --inHand.tries[Slot(link_)];
   }
+  inHand.done.notify_all();
+}
+
+void AwaitPassTry(int link) {
+  TRequestsInHand& inHand = InHand();
+  std::unique_lock lock(inHand.mutex);
+  inHand.done.wait(lock, [&] { return inHand.tries[Slot(link)] == 0; });
 }
 
 }  // namespace quorlen

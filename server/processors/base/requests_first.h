@@ -47,4 +47,28 @@ bool AnyRequestInHand(int link = kLinkNotKnownYet);
 // `stopping` was set meanwhile (the pass ends there, what is left stays due).
 bool GiveWayToRequests(int link, const std::atomic<bool>* stopping);
 
+// Held by the pass of a link's reversals around one try of its own, begun
+// only while no request holds the link. The link program gives a request
+// line handed to it to whichever call reaches it next, and the pass's calls
+// and the requests' share it: a request taken meanwhile hands its line only
+// once the try is over (AwaitPassTry), so the try's journal entry never
+// carries the request's line and the request's own call never goes without.
+class TPassTry {
+ public:
+  // Gives way as GiveWayToRequests does; not begun when `stopping` was set.
+  TPassTry(int link, const std::atomic<bool>* stopping);
+  ~TPassTry();
+  TPassTry(const TPassTry&) = delete;
+  TPassTry& operator=(const TPassTry&) = delete;
+  bool Begun() const { return begun_; }
+
+ private:
+  int link_;
+  bool begun_ = false;
+};
+
+// Waits while the pass of `link`'s reversals has a try under way (one
+// bounded try at most): called by a request before it hands its line.
+void AwaitPassTry(int link);
+
 }  // namespace quorlen

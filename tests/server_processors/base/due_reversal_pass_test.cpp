@@ -324,6 +324,62 @@ TEST_F(DueReversalPassTest, ARequestInHandGoesBeforeTheNextTry) {
   EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003, 1004, 1005}));
 }
 
+// The link program gives a handed request line to whichever call reaches it
+// next. A request taken while a try of the pass is at the host hands its
+// line only once that try is over, and no try begins while it is in hand:
+// the try's call never carries the request's line in either order.
+TEST_F(DueReversalPassTest, ARequestTakenDuringATryHandsItsLineOnlyOnceTheTryIsOver) {
+  StoreFive();
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool atHost = false;
+  bool tryOver = false;
+  bool handed = false;
+  bool tryOverWhenHanded = false;
+  std::optional<TRequestInHand> inHand;
+  std::optional<std::thread> hand;
+  TDueReversalLink link = Link({}, kReversed);
+  const auto send = link.Send;
+  link.Send = [&](TDueReversal& due) {
+    const TReversalTry answer = send(due);
+    if (sent_.size() == 1) {
+      {
+        std::lock_guard lock(mutex);
+        atHost = true;
+      }
+      changed.notify_all();
+      // The request's hand waits meanwhile, however long the host takes.
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::lock_guard lock(mutex);
+      EXPECT_FALSE(handed);
+      tryOver = true;
+    }
+    return answer;
+  };
+  std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(link)); });
+  {
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return atHost; }));
+    inHand.emplace(kFirstProcessorLink);
+  }
+  hand.emplace([&] {
+    AwaitPassTry(kFirstProcessorLink);
+    std::lock_guard lock(mutex);
+    handed = true;
+    tryOverWhenHanded = tryOver;
+  });
+  hand->join();
+  EXPECT_TRUE(tryOverWhenHanded);
+  {
+    // The request's own call: no try of the pass beside it.
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sent_.size(), 1u);
+    inHand.reset();
+  }
+  pass.join();
+  EXPECT_EQ(sent_, (std::vector<int>{1001, 1002, 1003, 1004, 1005}));
+}
+
 // Only a request for the link, or one whose link is not known yet, holds a
 // try back: not one for another processor, nor one that calls no host.
 TEST_F(DueReversalPassTest, OnlyARequestForTheLinkHoldsItsTriesBack) {
