@@ -1,8 +1,9 @@
-#include "server/processors/base/kept_reversal_answers.h"
+#include "common/store/kept_reversal_answers.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -52,6 +53,37 @@ std::string ShownCode(const std::string& code) {
 
 std::string EntryPath(const std::string& qvid) {
   return JoinPath(KeptReversalAnswersFolder(), qvid + std::string(kExtension));
+}
+
+std::string MovedAsideFolder() { return JoinPath(KeptReversalAnswersFolder(), "Renumbered"); }
+
+std::string MovedAsidePath(const std::string& qvid) {
+  return JoinPath(MovedAsideFolder(), qvid + std::string(kExtension));
+}
+
+// The entry at `path` read whole; nothing for one that is not an entry.
+std::optional<TKeptReversalAnswer> ReadKeptEntryAt(const std::string& path) {
+  const int fd = OpenFileSafely(path, O_RDONLY, kEntryMode, kExistingOnly);
+  if (fd < 0) return std::nullopt;
+  std::string text(kEntrySize + 1, '\0');
+  const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+  ::close(fd);
+  if (got < 0) return std::nullopt;
+  text.resize(static_cast<std::size_t>(got));
+  return ReadKeptReversalAnswer(text);
+}
+
+// The names "<digits>.rev" of a folder, without the extension.
+std::vector<std::string> EntryIdsIn(const std::string& folder) {
+  std::vector<std::string> ids;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (!name.ends_with(kExtension)) continue;
+    const std::string id = name.substr(0, name.size() - kExtension.size());
+    if (Digits(id)) ids.push_back(id);
+  }
+  return ids;
 }
 
 // The next line of `text` from `at` (without its end); false at the end.
@@ -142,14 +174,7 @@ bool KeepReversalAnswer(const TKeptReversalAnswer& answer) {
 
 std::optional<TKeptReversalAnswer> KeptReversalAnswerOf(const std::string& qvid) {
   if (!Digits(qvid)) return std::nullopt;
-  const int fd = OpenFileSafely(EntryPath(qvid), O_RDONLY, kEntryMode, kExistingOnly);
-  if (fd < 0) return std::nullopt;
-  std::string text(kEntrySize + 1, '\0');
-  const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
-  ::close(fd);
-  if (got < 0) return std::nullopt;
-  text.resize(static_cast<std::size_t>(got));
-  std::optional<TKeptReversalAnswer> read = ReadKeptReversalAnswer(text);
+  std::optional<TKeptReversalAnswer> read = ReadKeptEntryAt(EntryPath(qvid));
   // An entry is named for its row.
   if (read && read->QVID != qvid) return std::nullopt;
   return read;
@@ -168,6 +193,41 @@ std::vector<TKeptReversalAnswer> KeptReversalAnswers() {
 
 void ForgetKeptReversal(const std::string& qvid) {
   if (Digits(qvid)) (void)::unlink(EntryPath(qvid).c_str());
+}
+
+std::vector<std::string> KeptReversalRowIds() { return EntryIdsIn(KeptReversalAnswersFolder()); }
+
+TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& newQvid) {
+  if (!Digits(oldQvid) || !Digits(newQvid)) return TKeptMove::Unreadable;
+  const std::string old = EntryPath(oldQvid);
+  if (::access(old.c_str(), F_OK) != 0) {
+    const std::optional<TKeptReversalAnswer> moved = ReadKeptEntryAt(MovedAsidePath(newQvid));
+    return moved && moved->QVID == newQvid ? TKeptMove::Moved : TKeptMove::Absent;
+  }
+  std::optional<TKeptReversalAnswer> kept = ReadKeptEntryAt(old);
+  if (!kept || kept->QVID != oldQvid) return TKeptMove::Unreadable;
+  kept->QVID = newQvid;
+  if (!ForceDirectories(MovedAsideFolder()) ||
+      !WriteFileAtomic(MovedAsidePath(newQvid), KeptReversalAnswerText(*kept), kEntryMode)) {
+    return TKeptMove::Unreadable;
+  }
+  // The moved entry is on disk before the old one goes: a cut between the two
+  // leaves both, and the next run writes the same again.
+  (void)::unlink(old.c_str());
+  return TKeptMove::Moved;
+}
+
+std::vector<std::string> PlaceMovedKeptReversals() {
+  std::vector<std::string> left;
+  for (const std::string& id : EntryIdsIn(MovedAsideFolder())) {
+    const std::string target = EntryPath(id);
+    // Never over an entry in place: the name taken, the moved one stays aside.
+    if (::renameat2(AT_FDCWD, MovedAsidePath(id).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+      left.push_back(MovedAsidePath(id));
+    }
+  }
+  if (left.empty()) (void)::rmdir(MovedAsideFolder().c_str());
+  return left;
 }
 
 }  // namespace quorlen
