@@ -207,6 +207,11 @@ TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& n
   std::optional<TKeptReversalAnswer> kept = ReadKeptEntryAt(old);
   if (!kept || kept->QVID != oldQvid) return TKeptMove::Unreadable;
   kept->QVID = newQvid;
+  // Only this entry's own earlier move is written over, never one an earlier
+  // run could not put in place.
+  if (::access(MovedAsidePath(newQvid).c_str(), F_OK) == 0 && ReadKeptEntryAt(MovedAsidePath(newQvid)) != kept) {
+    return TKeptMove::Unreadable;
+  }
   if (!ForceDirectories(MovedAsideFolder()) ||
       !WriteFileAtomic(MovedAsidePath(newQvid), KeptReversalAnswerText(*kept), kEntryMode)) {
     return TKeptMove::Unreadable;

@@ -149,6 +149,11 @@ TEST_F(RowNamingRecordsTest, ARecordThatCannotBeRewrittenIsSaidAndLeftAsItIs) {
   ASSERT_TRUE(
       WriteFileAtomic(KeptReversalAnswersFolder() + "/2.rev", "QVREVERSAL 1\nrow 2\n", TFileMode{kOwnerOnlyFileMode}));
   ASSERT_TRUE(KeepReversalClaim("77", "4177@1700000077"));
+  // Another entry an earlier run left aside under live0's new id: not written over.
+  ASSERT_TRUE(ForceDirectories(KeptReversalAnswersFolder() + "/Renumbered"));
+  ASSERT_TRUE(WriteFileAtomic(KeptReversalAnswersFolder() + "/Renumbered/3.rev",
+                              KeptReversalAnswerText({"3", "4999@1700000099", false, false, "", 0}),
+                              TFileMode{kOwnerOnlyFileMode}));
   TRecordedProgress progress;
   TTranFileConvert convert(&progress);
   Run(convert);
@@ -159,13 +164,17 @@ TEST_F(RowNamingRecordsTest, ARecordThatCannotBeRewrittenIsSaidAndLeftAsItIs) {
       "kept reversal answer:  The record of row 77 names no row of the table; it is left as it is.";
   EXPECT_NE(std::find(convert.Errors.begin(), convert.Errors.end(), damaged), convert.Errors.end());
   EXPECT_NE(std::find(convert.Errors.begin(), convert.Errors.end(), noRow), convert.Errors.end());
+  const std::string notOver =
+      "kept reversal answer:  The kept reversal answer of row 0 could not be rewritten for its new id 3; it is left "
+      "as it is.";
+  EXPECT_NE(std::find(convert.Errors.begin(), convert.Errors.end(), notOver), convert.Errors.end());
   bool shown = false;
   for (const std::string& call : progress.Calls) {
     shown = shown || call.find("row 2 could not be rewritten") != std::string::npos;
   }
   EXPECT_TRUE(shown);
   // The damaged one stays where it was; live1's entry moved to 2 cannot be
-  // put over it and waits aside, said too; live0's is in place.
+  // put over it and waits aside, said too; live0's stays under its old id.
   const std::string aside =
       "kept reversal answer:  The kept reversal answer " + KeptReversalAnswersFolder() + "/Renumbered/2.rev could not "
       "be put in place; it is left where it is.";
@@ -173,7 +182,8 @@ TEST_F(RowNamingRecordsTest, ARecordThatCannotBeRewrittenIsSaidAndLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::exists(KeptReversalAnswersFolder() + "/2.rev"));
   EXPECT_EQ(ReadKeptReversalAnswer(ReadWhole(KeptReversalAnswersFolder() + "/Renumbered/2.rev"))->Claim, kClaimOf2);
   EXPECT_TRUE(std::filesystem::exists(KeptReversalAnswersFolder() + "/77.rev"));
-  EXPECT_EQ(KeptReversalAnswerOf(IdOf("live0"))->Claim, kClaimOf1);
+  EXPECT_EQ(ReadKeptReversalAnswer(ReadWhole(KeptReversalAnswersFolder() + "/0.rev"))->Claim, kClaimOf1);
+  EXPECT_EQ(KeptReversalAnswerOf("3")->Claim, "4999@1700000099");
 }
 
 struct TCut {
