@@ -118,7 +118,8 @@ void TTranFileConvert::RewriteRenumberedRecords(TQVDatabase& database) {
   for (const TRecordNotRewritten& left :
        quorlen::RewriteRenumberedRecords(database, [&] { CrashPoint(TCrashPoint::RecordRewritten, database); })) {
     LogError(left.record, left.said);
-    progress_->SetText(TConversionLabel::lblFile, left.said);
+    // Short, under the file's caption: the whole sentence is in the log.
+    progress_->SetText(TConversionLabel::lblFile, "not rewritten: a " + left.record + " (see the error log)");
     progress_->ProcessMessages();
   }
 }

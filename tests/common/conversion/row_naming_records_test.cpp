@@ -170,7 +170,7 @@ TEST_F(RowNamingRecordsTest, ARecordThatCannotBeRewrittenIsSaidAndLeftAsItIs) {
   EXPECT_NE(std::find(convert.Errors.begin(), convert.Errors.end(), notOver), convert.Errors.end());
   bool shown = false;
   for (const std::string& call : progress.Calls) {
-    shown = shown || call.find("row 2 could not be rewritten") != std::string::npos;
+    shown = shown || call.find("not rewritten: a kept reversal answer (see the error log)") != std::string::npos;
   }
   EXPECT_TRUE(shown);
   // The damaged one stays where it was; live1's entry moved to 2 cannot be
