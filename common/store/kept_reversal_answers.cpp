@@ -28,7 +28,7 @@ constexpr std::size_t kLongestField = 40;
 
 const TFileMode kEntryMode{kOwnerOnlyFileMode};
 
-bool Digits(std::string_view text) {
+bool KeptDigits(std::string_view text) {
   if (text.empty() || text.size() > kLongestField) return false;
   for (const char c : text) {
     if (c < '0' || c > '9') return false;
@@ -37,12 +37,12 @@ bool Digits(std::string_view text) {
 }
 
 // A claim as ReversalClaim makes it: digits, "@", digits.
-bool ClaimForm(std::string_view text) {
+bool KeptClaimForm(std::string_view text) {
   const std::size_t at = text.find('@');
-  return at != std::string_view::npos && Digits(text.substr(0, at)) && Digits(text.substr(at + 1));
+  return at != std::string_view::npos && KeptDigits(text.substr(0, at)) && KeptDigits(text.substr(at + 1));
 }
 
-std::string ShownCode(const std::string& code) {
+std::string KeptShownCode(const std::string& code) {
   std::string shown;
   for (const char c : code) {
     if (shown.size() == kLongestCode) break;
@@ -51,7 +51,7 @@ std::string ShownCode(const std::string& code) {
   return shown;
 }
 
-std::string EntryPath(const std::string& qvid) {
+std::string KeptEntryPath(const std::string& qvid) {
   return JoinPath(KeptReversalAnswersFolder(), qvid + std::string(kExtension));
 }
 
@@ -74,20 +74,20 @@ std::optional<TKeptReversalAnswer> ReadKeptEntryAt(const std::string& path) {
 }
 
 // The names "<digits>.rev" of a folder, without the extension.
-std::vector<std::string> EntryIdsIn(const std::string& folder) {
+std::vector<std::string> KeptEntryIdsIn(const std::string& folder) {
   std::vector<std::string> ids;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
     if (!name.ends_with(kExtension)) continue;
     const std::string id = name.substr(0, name.size() - kExtension.size());
-    if (Digits(id)) ids.push_back(id);
+    if (KeptDigits(id)) ids.push_back(id);
   }
   return ids;
 }
 
 // The next line of `text` from `at` (without its end); false at the end.
-bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
+bool KeptEntryLine(std::string_view text, std::size_t& at, std::string_view& line) {
   const std::size_t end = text.find('\n', at);
   if (end == std::string_view::npos) return false;
   line = text.substr(at, end - at);
@@ -96,7 +96,7 @@ bool NextLine(std::string_view text, std::size_t& at, std::string_view& line) {
 }
 
 // The words of `line` after `key` and a blank.
-bool Field(std::string_view line, std::string_view key, std::string_view& value) {
+bool KeptEntryField(std::string_view line, std::string_view key, std::string_view& value) {
   if (line.size() <= key.size() || !line.starts_with(key) || line[key.size()] != ' ') return false;
   value = line.substr(key.size() + 1);
   return true;
@@ -113,7 +113,7 @@ std::string KeptReversalAnswerText(const TKeptReversalAnswer& kept) {
   } else if (kept.Reversed) {
     text += "reversed " + std::to_string(kept.At);
   } else {
-    const std::string code = ShownCode(kept.Code);
+    const std::string code = KeptShownCode(kept.Code);
     text += "refused " + std::to_string(kept.At) + (code.empty() ? std::string() : " " + code);
   }
   text += "\n";
@@ -125,9 +125,11 @@ std::optional<TKeptReversalAnswer> ReadKeptReversalAnswer(std::string_view text)
   if (text.size() != kEntrySize || !text.starts_with(kHead)) return std::nullopt;
   std::size_t at = kHead.size();
   std::string_view row, claim, answer, line;
-  if (!NextLine(text, at, line) || !Field(line, "row", row) || !Digits(row)) return std::nullopt;
-  if (!NextLine(text, at, line) || !Field(line, "claim", claim) || !ClaimForm(claim)) return std::nullopt;
-  if (!NextLine(text, at, line) || !Field(line, "answer", answer)) return std::nullopt;
+  if (!KeptEntryLine(text, at, line) || !KeptEntryField(line, "row", row) || !KeptDigits(row)) return std::nullopt;
+  if (!KeptEntryLine(text, at, line) || !KeptEntryField(line, "claim", claim) || !KeptClaimForm(claim)) {
+    return std::nullopt;
+  }
+  if (!KeptEntryLine(text, at, line) || !KeptEntryField(line, "answer", answer)) return std::nullopt;
   // Only blanks follow.
   if (text.substr(at).find_first_not_of(' ') != std::string_view::npos) return std::nullopt;
   TKeptReversalAnswer kept;
@@ -135,35 +137,35 @@ std::optional<TKeptReversalAnswer> ReadKeptReversalAnswer(std::string_view text)
   kept.Claim = std::string(claim);
   if (answer == "none") return kept;
   std::string_view moment;
-  if (Field(answer, "reversed", moment)) {
+  if (KeptEntryField(answer, "reversed", moment)) {
     kept.Reversed = true;
-  } else if (Field(answer, "refused", moment)) {
+  } else if (KeptEntryField(answer, "refused", moment)) {
     if (const std::size_t blank = moment.find(' '); blank != std::string_view::npos) {
       kept.Code = std::string(moment.substr(blank + 1));
       moment = moment.substr(0, blank);
-      if (kept.Code.empty() || ShownCode(kept.Code) != kept.Code) return std::nullopt;
+      if (kept.Code.empty() || KeptShownCode(kept.Code) != kept.Code) return std::nullopt;
     }
   } else {
     return std::nullopt;
   }
-  if (!Digits(moment) || moment.size() > 18) return std::nullopt;
+  if (!KeptDigits(moment) || moment.size() > 18) return std::nullopt;
   kept.Answered = true;
   kept.At = std::atoll(std::string(moment).c_str());
   return kept;
 }
 
 bool KeepReversalClaim(const std::string& qvid, const std::string& claim) {
-  if (!Digits(qvid) || !ClaimForm(claim)) return false;
+  if (!KeptDigits(qvid) || !KeptClaimForm(claim)) return false;
   if (!ForceDirectories(KeptReversalAnswersFolder())) return false;
   TKeptReversalAnswer unanswered;
   unanswered.QVID = qvid;
   unanswered.Claim = claim;
-  return WriteFileAtomic(EntryPath(qvid), KeptReversalAnswerText(unanswered), kEntryMode);
+  return WriteFileAtomic(KeptEntryPath(qvid), KeptReversalAnswerText(unanswered), kEntryMode);
 }
 
 bool KeepReversalAnswer(const TKeptReversalAnswer& answer) {
-  if (!Digits(answer.QVID)) return false;
-  const int fd = OpenFileSafely(EntryPath(answer.QVID), O_WRONLY, kEntryMode, kExistingOnly);
+  if (!KeptDigits(answer.QVID)) return false;
+  const int fd = OpenFileSafely(KeptEntryPath(answer.QVID), O_WRONLY, kEntryMode, kExistingOnly);
   if (fd < 0) return false;
   // The same size as the entry it replaces: no block more is needed.
   const std::string text = KeptReversalAnswerText(answer);
@@ -173,8 +175,8 @@ bool KeepReversalAnswer(const TKeptReversalAnswer& answer) {
 }
 
 std::optional<TKeptReversalAnswer> KeptReversalAnswerOf(const std::string& qvid) {
-  if (!Digits(qvid)) return std::nullopt;
-  std::optional<TKeptReversalAnswer> read = ReadKeptEntryAt(EntryPath(qvid));
+  if (!KeptDigits(qvid)) return std::nullopt;
+  std::optional<TKeptReversalAnswer> read = ReadKeptEntryAt(KeptEntryPath(qvid));
   // An entry is named for its row.
   if (read && read->QVID != qvid) return std::nullopt;
   return read;
@@ -192,14 +194,14 @@ std::vector<TKeptReversalAnswer> KeptReversalAnswers() {
 }
 
 void ForgetKeptReversal(const std::string& qvid) {
-  if (Digits(qvid)) (void)::unlink(EntryPath(qvid).c_str());
+  if (KeptDigits(qvid)) (void)::unlink(KeptEntryPath(qvid).c_str());
 }
 
-std::vector<std::string> KeptReversalRowIds() { return EntryIdsIn(KeptReversalAnswersFolder()); }
+std::vector<std::string> KeptReversalRowIds() { return KeptEntryIdsIn(KeptReversalAnswersFolder()); }
 
 TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& newQvid) {
-  if (!Digits(oldQvid) || !Digits(newQvid)) return TKeptMove::Unreadable;
-  const std::string old = EntryPath(oldQvid);
+  if (!KeptDigits(oldQvid) || !KeptDigits(newQvid)) return TKeptMove::Unreadable;
+  const std::string old = KeptEntryPath(oldQvid);
   if (::access(old.c_str(), F_OK) != 0) {
     const std::optional<TKeptReversalAnswer> moved = ReadKeptEntryAt(MovedAsidePath(newQvid));
     return moved && moved->QVID == newQvid ? TKeptMove::Moved : TKeptMove::Absent;
@@ -224,8 +226,8 @@ TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& n
 
 std::vector<std::string> PlaceMovedKeptReversals() {
   std::vector<std::string> left;
-  for (const std::string& id : EntryIdsIn(MovedAsideFolder())) {
-    const std::string target = EntryPath(id);
+  for (const std::string& id : KeptEntryIdsIn(MovedAsideFolder())) {
+    const std::string target = KeptEntryPath(id);
     // Never over an entry in place: the name taken, the moved one stays aside.
     if (::renameat2(AT_FDCWD, MovedAsidePath(id).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
       left.push_back(MovedAsidePath(id));
