@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <stdexcept>
 
@@ -184,6 +185,37 @@ TEST_F(RowNamingRecordsTest, ARecordThatCannotBeRewrittenIsSaidAndLeftAsItIs) {
   EXPECT_TRUE(std::filesystem::exists(KeptReversalAnswersFolder() + "/77.rev"));
   EXPECT_EQ(ReadKeptReversalAnswer(ReadWhole(KeptReversalAnswersFolder() + "/0.rev"))->Claim, kClaimOf1);
   EXPECT_EQ(KeptReversalAnswerOf("3")->Claim, "4999@1700000099");
+}
+
+// The names in the entries' folder come from outside the conversion: none
+// but an entry the server writes ("<row>.rev") is moved, and nothing planted
+// there stops the run or the other entries' moves.
+TEST_F(RowNamingRecordsTest, NamesPlantedBesideTheEntriesAreLeftAsTheyAre) {
+  const std::string folder = KeptReversalAnswersFolder();
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> plant;
+  } hostile[] = {
+      {"12a.rev", [](const std::string& path) { ASSERT_TRUE(WriteFileAtomic(path, "x", TFileMode{0600})); }},
+      {"0.rev.tmp", [](const std::string& path) { ASSERT_TRUE(WriteFileAtomic(path, "x", TFileMode{0600})); }},
+      {".rev", [](const std::string& path) { ASSERT_TRUE(WriteFileAtomic(path, "x", TFileMode{0600})); }},
+      {"1234567890123456789.rev",
+       [](const std::string& path) { ASSERT_TRUE(WriteFileAtomic(path, "x", TFileMode{0600})); }},
+      {"5.rev", [](const std::string& path) { ASSERT_TRUE(ForceDirectories(path)); }},
+      {"6.rev", [&](const std::string& path) { std::filesystem::create_symlink(folder + "/0.rev", path); }},
+  };
+  for (const auto& c : hostile) c.plant(folder + "/" + c.name);
+  TTranFileConvert convert;
+  Run(convert);
+  for (const auto& c : hostile) {
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(folder + "/" + c.name))) << c.name;
+  }
+  // The entries the server wrote followed their rows all the same.
+  for (const auto& [marker, claim] : {std::pair{"live0", kClaimOf1}, {"live1", kClaimOf2}, {"live2", kClaimOf3}}) {
+    const std::optional<TKeptReversalAnswer> kept = KeptReversalAnswerOf(IdOf(marker));
+    ASSERT_TRUE(kept.has_value()) << marker;
+    EXPECT_EQ(kept->Claim, claim) << marker;
+  }
 }
 
 struct TCut {
