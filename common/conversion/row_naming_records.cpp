@@ -67,6 +67,13 @@ constexpr TRowNamingRecord kRowNamingRecords[] = {
 
 std::span<const TRowNamingRecord> RowNamingRecords() { return kRowNamingRecords; }
 
+bool RenumberedRecordsWait(TQVDatabase& database) {
+  database.ExecWaiting("select count(*) from sqlite_master where type = 'table' and name = ?", {kRenumberedTable});
+  if (!database.Next() || database.Column(1).AsInteger() == 0) return false;
+  database.ExecWaiting(std::string("select count(*) from ") + kRenumberedTable);
+  return database.Next() && database.Column(1).AsInteger() > 0;
+}
+
 std::vector<TRecordNotRewritten> RewriteRenumberedRecords(TQVDatabase& database,
                                                           const std::function<void()>& afterEach) {
   std::vector<TRecordNotRewritten> left;
@@ -76,19 +83,31 @@ std::vector<TRecordNotRewritten> RewriteRenumberedRecords(TQVDatabase& database,
     if (record.move == nullptr) continue;
     const std::string name = record.record;
     std::vector<std::pair<std::string, std::string>> pairs;
-    database.ExecWaiting(std::string("select OLDQVID, NEWQVID from ") + kRenumberedTable + " where RECORD = ?",
+    database.ExecWaiting(std::string("select OLDQVID, NEWQVID from ") + kRenumberedTable + " where RECORD = ?"
+                                                                   " order by OLDQVID",
                          {name});
     while (database.Next()) {
       const std::string old = database.Column(1).AsString();  // the column object is shared: copy first
       pairs.emplace_back(old, database.Column(2).AsString());
     }
+    bool othersToMove = false;
     for (const auto& [old, renumbered] : pairs) {
-      if (record.move(old, renumbered) == TKeptMove::Unreadable) {
+      const TKeptMove moved = record.move(old, renumbered);
+      if (moved == TKeptMove::AnotherUsers) {
+        // The pairs stay for the server's start, which runs as that user.
+        left.push_back({name, "The " + name + " of row " + old +
+                                  " is the server's user's: the server's next start rewrites it for its row's new id " +
+                                  renumbered + "."});
+        othersToMove = true;
+        break;
+      }
+      if (moved == TKeptMove::Unreadable) {
         left.push_back({name, "The " + name + " of row " + old + " could not be rewritten for its new id " +
                                   renumbered + "; it is left as it is."});
       }
       if (afterEach) afterEach();
     }
+    if (othersToMove) continue;
     if (!pairs.empty()) {
       database.RunWriteTransaction(
           [&] { database.Exec(std::string("delete from ") + kRenumberedTable + " where RECORD = ?", {name}); });

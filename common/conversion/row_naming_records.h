@@ -38,10 +38,11 @@ struct TRowNamingRecord {
   // WithTheRows: rewrites the ids, the table's own ids below `first` being
   // moved up by `shift` in temp.QVID_ORDER; gives back what it logs.
   std::vector<std::string> (*withTheRows)(TQVDatabase& database, int64_t first, int64_t shift);
-  // AfterTheRows: the ids the records name now; the move of the record of
-  // one id to another; the last step once every record has moved, which
-  // gives back the records it could not finish.
-  std::vector<std::string> (*namedIds)();
+  // AfterTheRows: the ids the records name now (false: they cannot be
+  // known, and the table is not renumbered); the move of the record of one
+  // id to another; the last step once every record has moved, which gives
+  // back the records it could not finish.
+  bool (*namedIds)(std::vector<std::string>& ids);
   TKeptMove (*move)(const std::string& oldId, const std::string& newId);
   std::vector<std::string> (*finish)();
 };
@@ -62,5 +63,8 @@ struct TRecordNotRewritten {
 // Gives back the records that could not be rewritten (they stay as they are).
 std::vector<TRecordNotRewritten> RewriteRenumberedRecords(TQVDatabase& database,
                                                           const std::function<void()>& afterEach = {});
+// Whether pairs of a renumbering still wait for their records: the table is
+// not renumbered again before they have followed (one map at a time).
+bool RenumberedRecordsWait(TQVDatabase& database);
 
 }  // namespace quorlen

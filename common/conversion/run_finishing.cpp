@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "common/base/qv_exception.h"
 #include "common/conversion/row_naming_records.h"
@@ -94,12 +96,23 @@ void TTranFileConvert::KeepRenumberedPairs(TQVDatabase& database, int64_t first,
   database.Exec(std::string("create table if not exists ") + kRenumberedTable +
                 " (RECORD varchar(80) not null, OLDQVID integer not null, NEWQVID integer not null,"
                 " primary key (RECORD, OLDQVID))");
-  for (const TRowNamingRecord& record : RowNamingRecords()) {
+  // Every file's ids first: records that cannot be listed would keep their
+  // old ids, so then nothing moves.
+  std::vector<std::vector<std::string>> named(RowNamingRecords().size());
+  for (std::size_t r = 0; r < named.size(); ++r) {
+    const TRowNamingRecord& record = RowNamingRecords()[r];
+    if (record.namedIds != nullptr && !record.namedIds(named[r])) {
+      throw EQuorlenError("The " + std::string(record.record) +
+                          "s cannot be read by this user; the table is not renumbered (the conversion run as the"
+                          " server's user renumbers it).");
+    }
+  }
+  for (std::size_t r = 0; r < named.size(); ++r) {
+    const TRowNamingRecord& record = RowNamingRecords()[r];
     if (record.withTheRows != nullptr) {
       for (const std::string& said : record.withTheRows(database, first, shift)) LogError(record.record, said);
     }
-    if (record.namedIds == nullptr) continue;
-    for (const std::string& id : record.namedIds()) {
+    for (const std::string& id : named[r]) {
       const int64_t old = id.size() <= 18 ? std::stoll(id) : -1;
       database.Exec(std::string("insert or replace into ") + kRenumberedTable +
                         " (RECORD, OLDQVID, NEWQVID) select ?1, ?2, NEWQVID from temp.QVID_ORDER where OLDQVID ="
@@ -129,6 +142,11 @@ void TTranFileConvert::UpdateQVIDValues() {
     TQVDatabase database;
     // What an earlier run cut after its commit left, before new pairs come.
     RewriteRenumberedRecords(database);
+    if (RenumberedRecordsWait(database)) {
+      LogError("UpdateQVIDValues", "Records of the last renumbering wait for the server's start to follow their rows;"
+                                   " the table is renumbered by a conversion after it.");
+      return;
+    }
     database.RunWriteTransaction([&] { RenumberTable(database); });
     CrashPoint(TCrashPoint::RowsRenumbered, database);
     RewriteRenumberedRecords(database);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -73,17 +74,20 @@ std::optional<TKeptReversalAnswer> ReadKeptEntryAt(const std::string& path) {
   return ReadKeptReversalAnswer(text);
 }
 
-// The names "<digits>.rev" of a folder, without the extension.
-std::vector<std::string> KeptEntryIdsIn(const std::string& folder) {
-  std::vector<std::string> ids;
+// The names "<digits>.rev" of a folder, without the extension; false when
+// the folder is there but cannot be read whole.
+bool KeptEntryIdsIn(const std::string& folder, std::vector<std::string>& ids) {
+  ids.clear();
   std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-    const std::string name = entry.path().filename().string();
+  std::filesystem::directory_iterator entries(folder, error);
+  if (error) return error == std::errc::no_such_file_or_directory;
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    const std::string name = entries->path().filename().string();
     if (!name.ends_with(kExtension)) continue;
     const std::string id = name.substr(0, name.size() - kExtension.size());
     if (KeptDigits(id)) ids.push_back(id);
   }
-  return ids;
+  return !error;
 }
 
 // The next line of `text` from `at` (without its end); false at the end.
@@ -197,7 +201,7 @@ void ForgetKeptReversal(const std::string& qvid) {
   if (KeptDigits(qvid)) (void)::unlink(KeptEntryPath(qvid).c_str());
 }
 
-std::vector<std::string> KeptReversalRowIds() { return KeptEntryIdsIn(KeptReversalAnswersFolder()); }
+bool KeptReversalRowIds(std::vector<std::string>& ids) { return KeptEntryIdsIn(KeptReversalAnswersFolder(), ids); }
 
 TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& newQvid) {
   if (!KeptDigits(oldQvid) || !KeptDigits(newQvid)) return TKeptMove::Unreadable;
@@ -206,6 +210,9 @@ TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& n
     const std::optional<TKeptReversalAnswer> moved = ReadKeptEntryAt(MovedAsidePath(newQvid));
     return moved && moved->QVID == newQvid ? TKeptMove::Moved : TKeptMove::Absent;
   }
+  // An entry moved by another user would be that user's file, which the
+  // server does not take for one of its own.
+  if (::access(old.c_str(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM)) return TKeptMove::AnotherUsers;
   std::optional<TKeptReversalAnswer> kept = ReadKeptEntryAt(old);
   if (!kept || kept->QVID != oldQvid) return TKeptMove::Unreadable;
   kept->QVID = newQvid;
@@ -226,7 +233,9 @@ TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& n
 
 std::vector<std::string> PlaceMovedKeptReversals() {
   std::vector<std::string> left;
-  for (const std::string& id : KeptEntryIdsIn(MovedAsideFolder())) {
+  std::vector<std::string> ids;
+  (void)KeptEntryIdsIn(MovedAsideFolder(), ids);
+  for (const std::string& id : ids) {
     const std::string target = KeptEntryPath(id);
     // Never over an entry in place: the name taken, the moved one stays aside.
     if (::renameat2(AT_FDCWD, MovedAsidePath(id).c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {

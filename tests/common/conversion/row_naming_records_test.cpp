@@ -6,6 +6,8 @@
 // transaction it named before, nothing lost, and says what it could not
 // rewrite.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -216,6 +218,70 @@ TEST_F(RowNamingRecordsTest, NamesPlantedBesideTheEntriesAreLeftAsTheyAre) {
     ASSERT_TRUE(kept.has_value()) << marker;
     EXPECT_EQ(kept->Claim, claim) << marker;
   }
+}
+
+// QVConvert run by a member of the group, who may not read the server's own
+// entries: the rows take their new ids, the pairs wait, the entries stay for
+// the server's start (which moves them as their user), and no conversion
+// renumbers again before they have followed.
+TEST_F(RowNamingRecordsTest, EntriesAMemberMayNotReadWaitForTheServersStart) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a part as another user";
+  TTranFileConvert importer;
+  Run(importer, false);
+  store_.reset();
+  // The member may work in the root and its database, not in the journal.
+  const auto all = std::filesystem::perms::all;
+  std::filesystem::permissions(root_.Path(), all);
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root_.Path())) {
+    if (!entry.is_symlink() && entry.path().parent_path() != KeptReversalAnswersFolder()) {
+      std::filesystem::permissions(entry.path(), all);
+    }
+  }
+  const std::string folder = KeptReversalAnswersFolder();
+  const auto asMember = [](const std::vector<std::string>& said) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(3);
+      TTranFileConvert member;
+      member.UpdateQVIDValues();
+      for (const std::string& e : member.Errors) std::fprintf(stderr, "member: %s\n", e.c_str());
+      ::_exit(member.Errors == said ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  // A folder of entries the member cannot even list: nothing is renumbered.
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
+  EXPECT_EQ(asMember({"UpdateQVIDValues:  The kept reversal answers cannot be read by this user; the table is not"
+                      " renumbered (the conversion run as the server's user renumbers it)."}),
+            0);
+  store_ = std::make_unique<TQVDatabase>(TQVDatabase::GetDatabasePath());
+  EXPECT_EQ(IdOf("live0"), "0");
+  store_.reset();
+  // The folder of the root's group, the entries the server's own (0600).
+  ASSERT_EQ(::chown(folder.c_str(), 0, 65534), 0);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all | std::filesystem::perms::group_all);
+  const std::string marks =
+      "marks of spooled rows (QVSPOOLED):  1 mark(s) of spooled rows named a row the table no longer holds;"
+      " they name none now";
+  const std::string waits = "kept reversal answer:  The kept reversal answer of row 0 is the server's user's: the"
+                            " server's next start rewrites it for its row's new id 3.";
+  EXPECT_EQ(asMember({marks, waits}), 0);
+  store_ = std::make_unique<TQVDatabase>(TQVDatabase::GetDatabasePath());
+  EXPECT_EQ(IdOf("live0"), "3");
+  EXPECT_EQ(MarkOf("call-0@x"), "3");
+  EXPECT_TRUE(std::filesystem::exists(folder + "/0.rev"));
+  // A second member's run renumbers nothing while they wait.
+  EXPECT_EQ(asMember({waits, "UpdateQVIDValues:  Records of the last renumbering wait for the server's start to "
+                             "follow their rows; the table is renumbered by a conversion after it."}),
+            0);
+  // The server's start, as the entries' user.
+  {
+    TQVDatabase server;
+    EXPECT_TRUE(RewriteRenumberedRecords(server).empty());
+  }
+  ExpectRecordsFollowTheirRows();
 }
 
 struct TCut {
