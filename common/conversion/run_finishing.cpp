@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <string>
+#include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/conversion/row_naming_records.h"
 #include "common/conversion/tran_file_convert.h"
 #include "common/conversion/whole_file.h"
 #include "common/crypto/qv_encrypt.h"
@@ -67,6 +70,7 @@ void TTranFileConvert::RenumberTable(TQVDatabase& database) {
                 " then QVID + ? else QVID end, row_number() over (order by DATE_TIME_LOCAL, QVID)"
                 " from QVTRANSACTION",
                 {first, shift});
+  KeepRenumberedPairs(database, first, shift);
   if (running > 0) database.Exec("update QVTRANSACTION set QVID = QVID + ? where QVID < ?", {shift, first});
   const int64_t rows = running + imported;
   progress_->SetMaximum(TConversionBar::ProgressQVID, static_cast<int>(rows));
@@ -85,10 +89,67 @@ void TTranFileConvert::RenumberTable(TQVDatabase& database) {
   database.Exec("drop table temp.QVID_ORDER");
 }
 
+// Inside the renumbering's transaction: the records in the database are
+// rewritten there; of the files, the pairs of the ids they name are kept, to
+// be committed with the rows.
+void TTranFileConvert::KeepRenumberedPairs(TQVDatabase& database, int64_t first, int64_t shift) {
+  database.Exec(std::string("create table if not exists ") + kRenumberedTable +
+                " (RECORD varchar(80) not null, OLDQVID integer not null, NEWQVID integer not null,"
+                " primary key (RECORD, OLDQVID))");
+  // Every file's ids first: records that cannot be listed would keep their
+  // old ids, so then nothing moves.
+  std::vector<std::vector<std::string>> named(RowNamingRecords().size());
+  for (std::size_t r = 0; r < named.size(); ++r) {
+    const TRowNamingRecord& record = RowNamingRecords()[r];
+    if (record.namedIds != nullptr && !record.namedIds(named[r])) {
+      throw EQuorlenError("The " + std::string(record.record) +
+                          "s cannot be read by this user; the table is not renumbered (the conversion run as the"
+                          " server's user renumbers it).");
+    }
+  }
+  for (std::size_t r = 0; r < named.size(); ++r) {
+    const TRowNamingRecord& record = RowNamingRecords()[r];
+    if (record.withTheRows != nullptr) {
+      for (const std::string& said : record.withTheRows(database, first, shift)) LogError(record.record, said);
+    }
+    for (const std::string& id : named[r]) {
+      const int64_t old = id.size() <= 18 ? std::stoll(id) : -1;
+      database.Exec(std::string("insert or replace into ") + kRenumberedTable +
+                        " (RECORD, OLDQVID, NEWQVID) select ?1, ?2, NEWQVID from temp.QVID_ORDER where OLDQVID ="
+                        " case when ?2 < ?3 then ?2 + ?4 else ?2 end and NEWQVID <> ?2",
+                    {std::string(record.record), old, first, shift});
+      database.Exec("select count(*) from temp.QVID_ORDER where OLDQVID = case when ?1 < ?2 then ?1 + ?3 else ?1 end",
+                    {old, first, shift});
+      if (database.Next() && database.Column(1).AsInteger() == 0) {
+        LogError(record.record, "The record of row " + id + " names no row of the table; it is left as it is.");
+      }
+    }
+  }
+}
+
+void TTranFileConvert::RewriteRenumberedRecords(TQVDatabase& database) {
+  for (const TRecordNotRewritten& left :
+       quorlen::RewriteRenumberedRecords(database, [&] { CrashPoint(TCrashPoint::RecordRewritten, database); })) {
+    LogError(left.record, left.said);
+    // Short, under the file's caption: the whole sentence is in the log.
+    progress_->SetText(TConversionLabel::lblFile, "not rewritten: a " + left.record + " (see the error log)");
+    progress_->ProcessMessages();
+  }
+}
+
 void TTranFileConvert::UpdateQVIDValues() {
   try {
     TQVDatabase database;
+    // What an earlier run cut after its commit left, before new pairs come.
+    RewriteRenumberedRecords(database);
+    if (RenumberedRecordsWait(database)) {
+      LogError("UpdateQVIDValues", "Records of the last renumbering wait for the server's start to follow their rows;"
+                                   " the table is renumbered by a conversion after it.");
+      return;
+    }
     database.RunWriteTransaction([&] { RenumberTable(database); });
+    CrashPoint(TCrashPoint::RowsRenumbered, database);
+    RewriteRenumberedRecords(database);
   } catch (const std::exception& e) {
     LogError("UpdateQVIDValues", e.what());
   }

@@ -202,6 +202,7 @@ class TTranFileConvert {
   void FixTranType999();
   // Numbers the whole table 1..n in the order of local transaction time, in
   // one write transaction; nothing changes when no imported row exists.
+  // Every record that names a row by its id follows it (row_naming_records.h).
   void UpdateQVIDValues();
   // Encrypts the plain "*.dat" files of the five backup folders.
   void EncryptBackupFiles();
@@ -209,7 +210,9 @@ class TTranFileConvert {
 
   // Tests: called where a crash matters, with the connection at work; a hook
   // that raises stops the work there as a crash would.
-  enum class TCrashPoint { FileLocked, LineImported, Committed, RenumberedChunk };
+  // RowsRenumbered: after the renumbering's commit, before any file is
+  // rewritten; RecordRewritten: after each record kept in a file.
+  enum class TCrashPoint { FileLocked, LineImported, Committed, RenumberedChunk, RowsRenumbered, RecordRewritten };
   std::function<void(TCrashPoint, TQVDatabase&)> CrashHookForTesting;
   // Tests: rows per step of the renumbering.
   int RenumberChunkRows = 1000;
@@ -230,6 +233,8 @@ class TTranFileConvert {
   void RaiseIdsAboveStored(TQVDatabase& database);
   void ImportLines(const std::vector<std::string>& lines, char kind, TQVDatabase& database);
   void RenumberTable(TQVDatabase& database);
+  void KeepRenumberedPairs(TQVDatabase& database, int64_t first, int64_t shift);
+  void RewriteRenumberedRecords(TQVDatabase& database);
   void CrashPoint(TCrashPoint point, TQVDatabase& database);
 
   TSilentProgress silent_;

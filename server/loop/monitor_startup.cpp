@@ -10,6 +10,7 @@
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
+#include "common/conversion/row_naming_records.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/gift_ini.h"
 #include "common/settings/monitor_setup.h"
@@ -239,6 +240,11 @@ void TMonitorCore::VerifyDatabase() {
     ForceDirectories(JoinPath(InstallDir(), "History"));
     TQVDatabase database;
     database.VerifyAndUpgrade();
+    // A conversion cut after its rows took their new ids: the records kept
+    // in files follow them before anything reads those records.
+    for (const TRecordNotRewritten& left : RewriteRenumberedRecords(database)) {
+      TransactLog(true, 0, "ERROR: " + left.said);
+    }
   });
   WaitForTheKey();
   // Rows a busy database kept out before the last stop go in now; then each

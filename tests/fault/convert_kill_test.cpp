@@ -3,7 +3,9 @@
 // uninterrupted run over the same history, each once, numbered 1..n in local
 // time, with nothing of the history or of a plain backup left behind. After
 // every kill no card number is in clear anywhere but in the history files
-// the run was given, which it has not reached yet.
+// the run was given, which it has not reached yet; the records that name a
+// running row by its id (marks of spooled rows, kept reversal answers) name
+// it still.
 //
 // QUORLEN_FAULT_SEED repeats a run's kill moments; QUORLEN_CONVERT_KILLS sets
 // the number of kills (3 by default, kept small for CI).
@@ -21,6 +23,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/store/kept_reversal_answers.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
 #include "platform/safe_file.h"
@@ -75,8 +78,36 @@ class ConversionRoot {
       running.AMT = std::to_string(i);
       running.HOSTTRANSID = "live" + std::to_string(i);
       running.DATE_TIME_LOCAL = "2005-03-01 0" + std::to_string(i % 8) + ":00:00";
-      EXPECT_TRUE(store.InsertTransaction(running));
+      // Each with the mark of its spool identity; every third with a kept
+      // reversal answer: records that name the row by its id.
+      EXPECT_TRUE(store.InsertSpooledTransaction(running, ServerRowWriter(), Identity(i)));
+      if (i % 3 == 0) {
+        EXPECT_TRUE(KeepReversalClaim(IdOf(store, i), Claim(i)));
+      }
     }
+  }
+
+  static std::string Identity(int i) { return "live" + std::to_string(i) + "@kill"; }
+  static std::string Claim(int i) { return std::to_string(100 + i) + "@1700000000"; }
+  static std::string IdOf(TQVDatabase& store, int i) {
+    store.Exec("select QVID from QVTRANSACTION where HOSTTRANSID = ?", {"live" + std::to_string(i)});
+    return store.Next() ? store.Column(1).AsString() : "none";
+  }
+
+  // What of the records that name a running row names another one now.
+  std::vector<std::string> RecordsNamingAnotherRow() const {
+    std::vector<std::string> wrong;
+    TQVDatabase store(TQVDatabase::GetDatabasePath());
+    for (int i = 0; i < 30; ++i) {
+      const std::string id = IdOf(store, i);
+      std::string marked;
+      if (!store.SpooledRowId(Identity(i), marked) || marked != id) wrong.push_back("mark of live" + std::to_string(i));
+      if (i % 3 != 0) continue;
+      const std::optional<TKeptReversalAnswer> kept = KeptReversalAnswerOf(id);
+      if (!kept || kept->Claim != Claim(i)) wrong.push_back("kept answer of live" + std::to_string(i));
+    }
+    if (KeptReversalAnswers().size() != 10) wrong.push_back("kept answers other than the ten");
+    return wrong;
   }
   ~ConversionRoot() {
     service_.reset();
@@ -184,6 +215,7 @@ TEST_F(ConvertKillTest, AConversionKilledAnywhereAndRunAgainGivesTheRowsOfAClean
     ASSERT_TRUE(root.Run());
     cleanTime = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     clean = root.Rows(cleanIds, cleanNext);
+    EXPECT_EQ(root.RecordsNamingAnotherRow(), std::vector<std::string>{});
     ASSERT_EQ(static_cast<long>(clean.size()), root.Lines() + 30);
   }
 
@@ -215,6 +247,7 @@ TEST_F(ConvertKillTest, AConversionKilledAnywhereAndRunAgainGivesTheRowsOfAClean
   EXPECT_EQ(next, std::to_string(ids.size() + 1));
   EXPECT_EQ(root.LeftOver(), std::vector<std::string>{});
   EXPECT_EQ(root.ClearCardNumbers(), std::vector<std::string>{});
+  EXPECT_EQ(root.RecordsNamingAnotherRow(), std::vector<std::string>{});
 }
 
 }  // namespace

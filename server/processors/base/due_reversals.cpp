@@ -23,7 +23,7 @@
 #include "common/store/unknown_outcome_row.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
-#include "server/processors/base/kept_reversal_answers.h"
+#include "common/store/kept_reversal_answers.h"
 #include "server/processors/base/requests_first.h"
 
 namespace quorlen {

@@ -17,7 +17,7 @@
 #include "common/store/reversal_notes.h"
 #include "common/store/unknown_outcome_row.h"
 #include "server/processors/base/due_reversals.h"
-#include "server/processors/base/kept_reversal_answers.h"
+#include "common/store/kept_reversal_answers.h"
 #include "tests/server_processors/base/due_rows_fixture.h"
 #include "tests/support/held_database_lock.h"
 

@@ -1,16 +1,20 @@
 #include "tools/converter/program/Fmain.h"
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include <QLabel>
 #include <QVBoxLayout>
 
 #include "common/conversion/forms/Ftranfileconvert.h"
 #include "common/forms/center_on_screen.h"
+#include "common/store/link_row_writers.h"
 #include "common/system/security_service.h"
 #include "common/system/system_helpers.h"
 #include "common/system/windows_integration.h"
 #include "platform/access_check.h"
+#include "platform/local_server/socket_paths.h"
 #include "platform/named_lock.h"
 #include "platform/prompt.h"
 #include "platform/system_root.h"
@@ -62,6 +66,24 @@ int TfrmMain::FormCreate() {
       ShowWarning(std::string(kServerLockUnusable) + reason, kTitle);
       return 1;
   }
+  // The link programs' locks too: KdrCom and FennickCom find a row through
+  // its id in the database (a late answer's note, the host's total), so one
+  // still running, or started by a tool, would write on the row that takes
+  // the id while the renumbering moves every id.
+  std::vector<std::unique_ptr<TNamedLock>> linkLocks;
+  for (const TLinkServer link : {TLinkServer::KdrCom, TLinkServer::FennickCom}) {
+    auto& lock = linkLocks.emplace_back(std::make_unique<TNamedLock>(LocalServerLockName(LinkServerName(link))));
+    switch (lock->TryAcquire(reason)) {
+      case TNamedLock::TResult::Taken:
+        break;
+      case TNamedLock::TResult::HeldElsewhere:
+        ShowWarning(std::string(kLinkRunning) + LinkServerName(link), kTitle);
+        return 1;
+      case TNamedLock::TResult::Failed:
+        ShowWarning(std::string(kLinkLockUnusable) + reason, kTitle);
+        return 1;
+    }
+  }
   // Without the service every card number would be stored under the
   // built-in key, which the installation does not use.
   if (!EnsureSecurityService().running) {
@@ -81,6 +103,7 @@ int TfrmMain::FormCreate() {
   }
   TConversionSummary summary;
   const TConversionOutcome outcome = ConvertTranFiles(&summary);
+  linkLocks.clear();
   serverLock.Release();
   // The entry is the registry's owner's to write (a member of the root's
   // group may only read it): a refresh that cannot be made is said, and

@@ -22,6 +22,11 @@ class TfrmMain : public QWidget {
       "server, to convert the transaction files.";
   static constexpr const char* kServerLockUnusable =
       "The conversion cannot take the Quorlen Server's lock, which keeps a server from starting during it: ";
+  // Followed by the link program's name.
+  static constexpr const char* kLinkRunning =
+      "A link program of the Quorlen Server is running; the transaction files are converted once it has ended: ";
+  static constexpr const char* kLinkLockUnusable =
+      "The conversion cannot take the lock that keeps a link program from starting during it: ";
   static constexpr const char* kNoSecurityService =
       "ConvertTranFiles:  The Quorlen Security Service was not detected.  No transaction file was converted.";
 

@@ -56,4 +56,22 @@ std::vector<TKeptReversalAnswer> KeptReversalAnswers();
 // The row says what came of it (or its claim is gone): the entry goes.
 void ForgetKeptReversal(const std::string& qvid);
 
+// ---- The history conversion gives rows new ids: each entry follows its row.
+// The row ids the entries in place name (by their file names); false when
+// their folder cannot be read (they are not known).
+[[nodiscard]] bool KeptReversalRowIds(std::vector<std::string>& ids);
+enum class TKeptMove { Moved, Absent, Unreadable, AnotherUsers };
+// The entry of row `oldQvid` written whole and synced as the entry of
+// `newQvid` in a folder apart (no entry of another row is ever written over
+// while ids are swapped), then the old one removed; Moved also when only the
+// moved one is there (run again after a cut). Unreadable: an entry that does
+// not read whole stays as it is, for a person to look at. AnotherUsers: the
+// entry is the server's user's, which this process may not read (a member
+// converting); only the server's user moves it, as one of its own.
+TKeptMove MoveKeptReversalAside(const std::string& oldQvid, const std::string& newQvid);
+// The entries moved aside put in place, once every one has moved. The file
+// names of those that could not be (an entry of the same name in place) are
+// given back; they stay aside.
+std::vector<std::string> PlaceMovedKeptReversals();
+
 }  // namespace quorlen
