@@ -21,10 +21,8 @@ constexpr const char* kRowNotesIt = "its row notes it";
 bool NoteStoredRow(const std::string& identity, const TLateAnswerAsk& ask, TLateAnswerWeighed& weighed,
                    const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction) {
   TQVDatabase database;
-  std::string qvid;
-  if (identity.empty() || !database.SpooledRowId(identity, qvid)) return false;
-  return NoteLateAnswer(database, qvid, ask, weighed,
-                        [&](TLateAnswerWeighed written) { inTransaction(written, database); });
+  return NoteLateAnswerOfCall(database, identity, ask, weighed,
+                              [&](TLateAnswerWeighed written) { inTransaction(written, database); });
 }
 
 }  // namespace

@@ -176,6 +176,34 @@ bool NoteLateAnswer(TQVDatabase& database, const std::string& qvid, const TLateA
   return result == TRowNotesWritten::Written;
 }
 
+namespace {
+
+// Raised within the note's write when the call's mark names another row than
+// the one read: the write is undone, and the mark read again.
+struct TCallMarkMoved {};
+
+// A conversion is rare and renumbers once: a few reads of the mark are plenty.
+constexpr int kCallMarkReads = 4;
+
+}  // namespace
+
+bool NoteLateAnswerOfCall(TQVDatabase& database, const std::string& identity, const TLateAnswerAsk& ask,
+                          TLateAnswerWeighed& weighed, const std::function<void(TLateAnswerWeighed)>& inTransaction) {
+  for (int read = 0; read < kCallMarkReads; ++read) {
+    std::string qvid;
+    if (identity.empty() || !database.SpooledRowId(identity, qvid)) return false;
+    try {
+      return NoteLateAnswer(database, qvid, ask, weighed, [&](TLateAnswerWeighed written) {
+        std::string marked;
+        if (!database.SpooledRowId(identity, marked) || marked != qvid) throw TCallMarkMoved{};
+        if (inTransaction) inTransaction(written);
+      });
+    } catch (const TCallMarkMoved&) {
+    }
+  }
+  return false;
+}
+
 std::string LateAnswerOutcomeWords(TLateAnswerWeighed weighed) {
   switch (weighed) {
     case TLateAnswerWeighed::TakenBack:

@@ -104,6 +104,15 @@ bool NoteLateAnswer(TQVDatabase& database, const std::string& qvid, const TLateA
                     TLateAnswerWeighed& weighed,
                     const std::function<void(TLateAnswerWeighed)>& inTransaction = {});
 
+// Notes the row the call of journal identity `identity` was stored under, as
+// NoteLateAnswer does: the row is found by the call's mark, and the write
+// that notes it holds only while the mark names that row still, so a
+// conversion that renumbered the rows meanwhile never has the note land on
+// the row that took the old id. False when no row is marked for the call.
+bool NoteLateAnswerOfCall(TQVDatabase& database, const std::string& identity, const TLateAnswerAsk& ask,
+                          TLateAnswerWeighed& weighed,
+                          const std::function<void(TLateAnswerWeighed)>& inTransaction = {});
+
 // The words of the report and the trace for what became of it.
 std::string LateAnswerOutcomeWords(TLateAnswerWeighed weighed);
 

@@ -250,5 +250,39 @@ TEST_F(RowNotesWritersTest, AnApprovalAfterTheReversalsAnswerSendsItOnceMore) {
   EXPECT_EQ(sent_, before);
 }
 
+
+// A conversion renumbers the rows, the calls' marks with them in one write,
+// while KdrCom notes a late approval between its read of the call's row and
+// its write: the note lands on the call's own row under its new id, never on
+// the row that took the old one (which reads the same, word for word).
+TEST_F(RowNotesWritersTest, ARowRenumberedBetweenTheNotesReadAndItsWriteIsNotedUnderItsNewId) {
+  const std::string sale = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("2"), {}, "1111");
+  const std::string other = Store("1", kOutcomeUnknownCode, kNoUsableAnswer, ReversalDueNote("2"), {}, "2222");
+  TQVDatabase database;
+  database.Exec("create table if not exists QVSPOOLED (SPOOLID varchar(80) primary key, QVID integer)");
+  database.Exec("insert into QVSPOOLED (SPOOLID, QVID) values ('CALL-SALE', ?), ('CALL-OTHER', ?)", {sale, other});
+  HoldAt(kLateNoteWriter.HoldStep, [&] {
+    TQVDatabase conversion;
+    conversion.RunWriteTransaction([&] {
+      for (const char* table : {"QVTRANSACTION", "QVSPOOLED"}) {
+        const std::string update = std::string("update ") + table + " set QVID = ? where QVID = ?";
+        conversion.Exec(update, {std::string("-1"), sale});
+        conversion.Exec(update, {sale, other});
+        conversion.Exec(update, {other, std::string("-1")});
+      }
+    });
+  });
+  TLateAnswerAsk ask = kApproval;
+  ask.CameAt = MomentNow();
+  TLateAnswerWeighed weighed = TLateAnswerWeighed::NoteOnly;
+  ASSERT_TRUE(NoteLateAnswerOfCall(database, "CALL-SALE", ask, weighed));
+  SetRowNotesHoldForTesting({});
+  database.Exec("select AMT from QVTRANSACTION where QVID = ?", {other});
+  ASSERT_TRUE(database.Next());
+  ASSERT_EQ(database.Column(1).AsString(), "1111");
+  EXPECT_NE(Notes(other).find(kNote), std::string::npos) << Description(other);
+  EXPECT_EQ(Notes(sale).find(kNote), std::string::npos) << Description(sale);
+}
+
 }  // namespace
 }  // namespace quorlen
