@@ -18,6 +18,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/com/link_failures.h"
@@ -448,6 +449,51 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
 
 INSTANTIATE_TEST_SUITE_P(EntryWholeOrFlipped, GiftCutRedemptionTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Flipped" : "Whole"; });
+
+// The server and FennickCom end together while the host has a redemption,
+// and the key service is silent when the server starts again, for longer
+// than FennickCom's start waits for it: the server's start and trace go on
+// (the trace says it waits for FennickCom, and FennickCom for the key
+// service), the redemption reaches the host once and is one row of unknown
+// outcome, and the next redemption is approved once the service answers,
+// without a restart.
+TEST_F(GiftServerTest, AServerStartedWhileTheKeyServiceIsSilentTakesGiftRequestsOnceItAnswers) {
+  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
+                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                      "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; })) << Log();
+  testing::KillProgramsOfThisRoot("FennickCom");
+  testing::KillProgramsOfThisRoot("QorlnSrv");
+  (void)testing::WaitExit(server_);
+  server_ = -1;
+  ASSERT_EQ(::kill(keyService_, SIGSTOP), 0);
+  LaunchServer(false);
+  std::this_thread::sleep_for(std::chrono::seconds(35));
+  const std::string silent = Log();
+  ASSERT_EQ(::kill(keyService_, SIGCONT), 0);
+  for (const char* said : {"TConnectionManager- waiting for FennickCom to start",
+                           "TConnectionManager- FennickCom's start waits: FennickCom is waiting for the key service"}) {
+    EXPECT_NE(silent.find(said), std::string::npos) << said << "\n" << silent;
+  }
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>", std::chrono::seconds(120)),
+                    "RESULT_APPROVALCODE"),
+            "0047")
+      << Log();
+  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+  rows.ExecWaiting(
+      "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+  std::vector<std::string> stored;
+  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  ASSERT_EQ(stored.size(), 2u) << Log();
+  EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
+  EXPECT_EQ(GiftMessages().size(), 2u) << Log();
+  EXPECT_EQ(Log().find("set aside"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("it is taken again"), std::string::npos) << Log();
+}
 
 // FennickCom alone ended (SIGTERM, or SIGKILL as a crash) while the slow gift
 // host holds the first of four redemptions, the four lines of one file: the
