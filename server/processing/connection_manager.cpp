@@ -275,7 +275,9 @@ void TConnectionManager::AwaitFennickComStart(TFennickComObjects& objects) {
 }
 
 void TConnectionManager::TakeOrRetryStarts() {
-  (void)TakeKdrComStart();
+  // A first processor's link up at last: the reversals due need not wait
+  // for the runner's next look.
+  if (TakeKdrComStart() && retail_) SendDueReversals();
   (void)TakeFennickComStart();
   // Created as soon as the program can be (its key service answers again),
   // not only when a request comes; begun, never waited for, here.

@@ -4,7 +4,8 @@
 // gift-card processor), held from start to shutdown, and one EFSNet store link
 // per store of "Concord.ini". It also chooses the store for a request and
 // lists the folders the request loop polls, and runs the reversals due beside
-// the request loop (due_reversal_runner.h). Main thread only.
+// the request loop (due_reversal_runner.h). Main thread only; each link
+// program's start runs on a thread of its own (link_start.h).
 #include <atomic>
 #include <chrono>
 #include <functional>

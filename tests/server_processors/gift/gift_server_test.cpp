@@ -190,6 +190,30 @@ class GiftServerTest : public testing::RealServerTest {
     return database.Next() ? database.Column(1).AsString() : "<no row>";
   }
 
+  // A redemption the host holds 3 s before it approves it (the next is
+  // approved with "0047"), written as the point of sale does; its card
+  // element for the requests that follow.
+  std::string CutRedemption() {
+    Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
+                                        JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+             {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+    const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+    WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                        "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                        "</TRANSACTION></QVTRANSACTION>");
+    return card;
+  }
+
+  // The gift rows, oldest first: "result/amount/type".
+  static std::vector<std::string> GiftRows() {
+    TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    rows.ExecWaiting(
+        "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+    std::vector<std::string> stored;
+    while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+    return stored;
+  }
+
   // The simulated hosts see card numbers as the real ones do: their folder
   // lies beside the system root, outside the scan of what the system stores.
   std::string PeerFolder() const { return root_.Path() + "-peer"; }
@@ -409,13 +433,7 @@ class GiftCutRedemptionTest : public GiftServerTest, public ::testing::WithParam
 
 TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
   const bool flipped = GetParam();
-  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
-                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
-           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
-  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
-  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
-                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
-                                      "</TRANSACTION></QVTRANSACTION>");
+  const std::string card = CutRedemption();
   ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; }));
   testing::KillProgramsOfThisRoot("FennickCom");
   EXPECT_EQ(Element(Answer(kMerchant + "CUT.QVA"), "RESULT_SUCCESS"), "F");
@@ -432,11 +450,7 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
     entry.put(c == 'A' ? 'B' : 'A');
   }
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
-  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  rows.ExecWaiting(
-      "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
-  std::vector<std::string> stored;
-  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  const std::vector<std::string> stored = GiftRows();
   ASSERT_EQ(stored.size(), 2u) << Log();
   EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
   EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
@@ -458,13 +472,7 @@ INSTANTIATE_TEST_SUITE_P(EntryWholeOrFlipped, GiftCutRedemptionTest, ::testing::
 // outcome, and the next redemption is approved once the service answers,
 // without a restart.
 TEST_F(GiftServerTest, AServerStartedWhileTheKeyServiceIsSilentTakesGiftRequestsOnceItAnswers) {
-  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
-                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
-           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
-  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
-  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
-                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
-                                      "</TRANSACTION></QVTRANSACTION>");
+  const std::string card = CutRedemption();
   ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; })) << Log();
   testing::KillProgramsOfThisRoot("FennickCom");
   testing::KillProgramsOfThisRoot("QorlnSrv");
@@ -483,11 +491,7 @@ TEST_F(GiftServerTest, AServerStartedWhileTheKeyServiceIsSilentTakesGiftRequests
                     "RESULT_APPROVALCODE"),
             "0047")
       << Log();
-  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  rows.ExecWaiting(
-      "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
-  std::vector<std::string> stored;
-  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  const std::vector<std::string> stored = GiftRows();
   ASSERT_EQ(stored.size(), 2u) << Log();
   EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
   EXPECT_EQ(GiftMessages().size(), 2u) << Log();
