@@ -21,8 +21,8 @@ long long SecondsOf(std::chrono::milliseconds ms) {
 
 }  // namespace
 
-TLinkStart::TLinkStart(TLinkServer link, std::function<void()> start)
-    : link_(link), began_(std::chrono::steady_clock::now()) {
+TLinkStart::TLinkStart(TLinkServer link, std::function<void()> start, std::chrono::milliseconds createLimit)
+    : link_(link), began_(std::chrono::steady_clock::now()), createLimit_(createLimit) {
   thread_ = std::thread([this, start = std::move(start)] {
     SetCreateWait([this] { return KeepWaiting(); });
     try {
@@ -74,12 +74,12 @@ bool TLinkStart::KeepWaiting() {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return false;
-    if (now - began_ >= kCreateLimit) givenUp_ = true;
+    if (now - began_ >= createLimit_) givenUp_ = true;
   }
   if (GivenUp()) {
     if (std::exchange(givenUpSaid_, true)) return false;
     TransactLog(true, 0, "ERROR: TConnectionManager- " + program + " did not answer the create of its objects within " +
-                             std::to_string(SecondsOf(kCreateLimit)) +
+                             std::to_string(SecondsOf(createLimit_)) +
                              " s; it is given up (nothing was sent) and tried again");
     return false;
   }
@@ -88,7 +88,7 @@ bool TLinkStart::KeepWaiting() {
     waitSaid_ = true;
     TransactLog(false, 0, "TConnectionManager- waiting for " + program + " to start (its objects are not made yet): "
                               "its requests wait for it, the rest goes on; given up after " +
-                              std::to_string(SecondsOf(kCreateLimit)) + " s and tried again");
+                              std::to_string(SecondsOf(createLimit_)) + " s and tried again");
   }
   // What the program itself waits for meanwhile (the key service, for its recovery).
   if (now >= nextNoteLook_) {

@@ -34,8 +34,10 @@ class TLinkStart {
   static constexpr std::chrono::milliseconds kCreateLimit = 2 * KeyServiceWaitLimit;
 
   // Runs `start` (the creates and, where the program is the store's
-  // processor, its StartServer) on a thread of its own.
-  TLinkStart(TLinkServer link, std::function<void()> start);
+  // processor, its StartServer) on a thread of its own; its creates are
+  // given up once `createLimit` has passed since it began.
+  TLinkStart(TLinkServer link, std::function<void()> start,
+             std::chrono::milliseconds createLimit = kCreateLimit);
   // A create under way is given up at once; the thread is joined.
   ~TLinkStart();
   TLinkStart(const TLinkStart&) = delete;
@@ -54,6 +56,7 @@ class TLinkStart {
 
   const TLinkServer link_;
   const std::chrono::steady_clock::time_point began_;
+  const std::chrono::milliseconds createLimit_;
   mutable std::mutex mutex_;
   mutable std::condition_variable over_;
   bool ended_ = false;
