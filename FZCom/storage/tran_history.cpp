@@ -3,6 +3,7 @@
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
 #include "common/store/unknown_outcome_row.h"
+#include "linkservers/support/key_wait_watch.h"
 #include "linkservers/support/videre_binding.h"
 
 namespace quorlen {
@@ -53,6 +54,9 @@ TCallJournal& CFZTranHistory::Journal() {
 }
 
 void CFZTranHistory::Recover() {
+  // The server's create of this program's objects waits for the recovery:
+  // a wait for the key that lasts is noted for its trace.
+  const TKeyWaitWatch watch(TLinkServer::FennickCom);
   try {
     TQVRowSpool spool = FennickComSpool();
     CFZDatabase database;

@@ -5,6 +5,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
+#include "linkservers/support/key_wait_watch.h"
 #include "linkservers/support/videre_binding.h"
 #include "platform/ascii_text.h"
 
@@ -103,6 +104,9 @@ TCallJournal& CDatabase::Journal() {
 }
 
 void CDatabase::Recover() {
+  // The server's create of this program's objects waits for the recovery:
+  // a wait for the key that lasts is noted for its trace.
+  const TKeyWaitWatch watch(TLinkServer::KdrCom);
   (void)RunGuarded("CDatabase::Recover", [] {
     TQVRowSpool spool = KdrComSpool();
     CQVDatabase database;

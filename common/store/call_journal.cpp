@@ -230,12 +230,14 @@ bool TCallJournal::HasLeft() const {
 bool TCallJournal::Holds(const std::string& identity) const { return EntryOf(identity, false); }
 
 bool TCallJournal::EntryOf(const std::string& identity, bool onlyUnsent) const {
+  // One look at the key for all the entries: a silent key service is waited for once.
+  std::optional<bool> cipherWorks;
   for (const std::string& name : entries_.Files()) {
     if (onlyUnsent && !HasUnsentMark(name)) continue;
     TQVTransactionValues request;
     std::string held;
     try {
-      if (entries_.Read(name, request, &held) && held == identity) return true;
+      if (entries_.Read(name, request, &held, cipherWorks) && held == identity) return true;
     } catch (const ESpoolWaitsForKey&) {
       // Whole as far as anyone knows: it may carry the call, and is read
       // again once the key comes; nothing it says is "not sent" meanwhile.
@@ -299,12 +301,13 @@ int TCallJournal::ResolveEntries(TQVDatabase& database, TQVRowSpool& spool, cons
     std::lock_guard<std::mutex> guard(leftLock_);
     heldElsewhere = heldElsewhere_;
   }
+  std::optional<bool> cipherWorks;
   for (const std::string& name : entries_.Files()) {
     if (names != nullptr && std::find(names->begin(), names->end(), name) == names->end()) continue;
     TQVTransactionValues request;
     std::string identity;
     try {
-      if (!entries_.Read(name, request, &identity)) continue;
+      if (!entries_.Read(name, request, &identity, cipherWorks)) continue;
     } catch (const ESpoolWaitsForKey& e) {
       // Whole, as far as anyone knows: kept, and read again once the key
       // service answers (the entries after it wait for the same key).

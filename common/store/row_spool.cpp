@@ -388,12 +388,19 @@ void TQVRowSpool::Audit(const std::string& text, TEventType type) const {
 
 TQVRowSpool::TDecrypted TQVRowSpool::DecryptFile(const std::string& bytes, std::string& plain,
                                                   std::optional<bool>& cipherWorks) const {
-  if (TryDecrypt(bytes, plain)) return TDecrypted::Read;
+  // The cipher is looked at before the pass's first file, not after a file
+  // failed: a failed decryption cannot tell a missing key from a damaged
+  // file, so the look would ask a silent key service a second time and wait
+  // its whole wait again. A service that did not answer is asked once a
+  // pass; its files wait for the next.
   if (!cipherWorks) cipherWorks = CipherWorks();
   if (!*cipherWorks) return TDecrypted::WaitsForKey;
-  // The key may have come between the two asks (a key service that was
-  // silent answers now): only a file the working cipher cannot read either
-  // is damaged.
+  if (TryDecrypt(bytes, plain)) return TDecrypted::Read;
+  // The key may have gone since the look (a key change makes its next use
+  // ask the service again): only a file the cipher, working now, cannot
+  // read either is damaged.
+  cipherWorks = CipherWorks();
+  if (!*cipherWorks) return TDecrypted::WaitsForKey;
   return TryDecrypt(bytes, plain) ? TDecrypted::Read : TDecrypted::Damaged;
 }
 
@@ -497,10 +504,15 @@ bool TQVRowSpool::Holds(const std::string& name) const {
 }
 
 bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::string* identity) const {
+  std::optional<bool> cipherWorks;
+  return Read(name, row, identity, cipherWorks);
+}
+
+bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::string* identity,
+                       std::optional<bool>& cipherWorks) const {
   std::string bytes;
   if (!ReadSpoolFile(JoinPath(folder_, name), bytes)) return false;
   std::string plain;
-  std::optional<bool> cipherWorks;
   switch (DecryptFile(bytes, plain, cipherWorks)) {
     case TDecrypted::WaitsForKey:
       throw ESpoolWaitsForKey();
@@ -516,7 +528,7 @@ bool TQVRowSpool::Read(const std::string& name, TQVTransactionValues& row, std::
 
 int TQVRowSpool::Flush(TQVDatabase& database) {
   int inserted = 0;
-  std::optional<bool> cipherWorks;  // asked once, at the first file that does not decrypt
+  std::optional<bool> cipherWorks;  // looked at once, before the first file
   // Rows spooled while the flush runs (behind a row it waited for) go in too.
   std::set<std::string> seen;
   for (;;) {

@@ -71,6 +71,11 @@ class TQVRowSpool {
   // flush meanwhile). Raises EQuorlenError when it cannot be read
   // (ESpoolWaitsForKey when only the key is wanting).
   bool Read(const std::string& name, TQVTransactionValues& row, std::string* identity = nullptr) const;
+  // The same for one file of a pass over several: the cipher is looked at
+  // once for the whole pass (`cipherWorks`, empty before its first file), so
+  // a key service that does not answer is waited for once a pass.
+  bool Read(const std::string& name, TQVTransactionValues& row, std::string* identity,
+            std::optional<bool>& cipherWorks) const;
   // True while the file is spooled (not yet removed by a flush).
   bool Holds(const std::string& name) const;
   // Inserts the spooled rows in order, each once, removing each file after
@@ -110,8 +115,9 @@ class TQVRowSpool {
   std::string Encrypt(const std::string& plain) const;
   bool TryDecrypt(const std::string& encrypted, std::string& plain) const;
   enum class TDecrypted { Read, WaitsForKey, Damaged };
-  // A file's bytes decrypted; `cipherWorks` asked once for the caller's pass
-  // at the first file that does not decrypt.
+  // A file's bytes decrypted; `cipherWorks` looked at once for the caller's
+  // pass, before its first file (and again after a file that does not
+  // decrypt under a cipher that worked).
   TDecrypted DecryptFile(const std::string& bytes, std::string& plain, std::optional<bool>& cipherWorks) const;
   // The cipher works now: a file it cannot read is damaged, not waiting for a key.
   bool CipherWorks() const;

@@ -20,6 +20,7 @@ constexpr TErrorText kErrorTexts[] = {
     {local_server_error::MemberNotFound, "Member not found"},
     {local_server_error::InvalidArgument, "Invalid argument"},
     {local_server_error::Unexpected, "Unexpected failure"},
+    {local_server_error::CreateGivenUp, "The server's answer to the create was not waited for any longer"},
 };
 
 }  // namespace

@@ -29,6 +29,8 @@ inline constexpr HRESULT AccessDenied = MakeHResult(0x80070005);
 inline constexpr HRESULT MemberNotFound = MakeHResult(0x80020003);
 inline constexpr HRESULT InvalidArgument = MakeHResult(0x80070057);
 inline constexpr HRESULT Unexpected = MakeHResult(0x8000FFFF);
+// The caller gave up waiting for the server's answer to a create.
+inline constexpr HRESULT CreateGivenUp = MakeHResult(0x80010002);
 // The text of Disconnected. The local servers of this system are its link
 // programs, and a call is what they end in the middle of: the words are the
 // ones every person reads of it, the audit's too.

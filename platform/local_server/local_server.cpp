@@ -109,6 +109,10 @@ bool TLocalServer::Start(std::string& reason) {
 }
 
 void TLocalServer::Run() {
+  // What the program did between its start and its serving (its recovery,
+  // which may wait for the key service) is no idle time: the clients that
+  // waited for it meanwhile are served before it could end.
+  idleSince_ = MonotonicNow();
   while (listenFd_ >= 0) {
     int timeout = -1;
     if (objects_.empty()) {

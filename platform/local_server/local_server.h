@@ -22,7 +22,8 @@ struct TLocalServerClass {
 };
 
 struct TLocalServerOptions {
-  // How long the server stays up with no object (also after its start).
+  // How long the server stays up with no object (also once it begins to
+  // serve, whatever its start did before).
   std::chrono::milliseconds idleDelay{5000};
   // How long a starting server waits for an ending one of the same name.
   std::chrono::milliseconds lockWait{5000};

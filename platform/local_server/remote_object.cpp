@@ -22,6 +22,7 @@ using local_server_protocol::TOp;
 // object of that server is held.
 std::mutex g_connectionsMutex;
 std::map<std::string, std::weak_ptr<TServerConnection>> g_connections;
+thread_local std::function<bool()> createWait;
 
 // A server's failure carries its own error information, or none.
 HRESULT Fail(HRESULT hr, const std::optional<std::string>& errorText) {
@@ -52,10 +53,11 @@ HRESULT GetConnection(const std::string& programPath, const std::string& socketP
 // `body` is what follows them. Disconnected (with the layer's text) when the
 // server is gone.
 HRESULT Exchange(TServerConnection& connection, const TWireWriter& request,
-                 std::optional<std::string>& errorText, std::string& body) {
+                 std::optional<std::string>& errorText, std::string& body,
+                 const std::function<bool()>& keepWaiting = {}) {
   std::string reply;
   errorText = LocalServerErrorText(local_server_error::Disconnected);
-  if (!connection.Exchange(request.Bytes(), reply)) return local_server_error::Disconnected;
+  if (!connection.Exchange(request.Bytes(), reply, keepWaiting)) return local_server_error::Disconnected;
   TWireReader reader(reply);
   std::int32_t hr = 0;
   std::uint8_t hasText = 0;
@@ -145,7 +147,20 @@ HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRem
     request.PutByte(static_cast<std::uint8_t>(TOp::Create));
     request.PutText(classId);
     std::string body;
-    hr = Exchange(*connection, request, errorText, body);
+    bool givenUp = false;
+    std::function<bool()> keepWaiting;
+    if (createWait) {
+      keepWaiting = [&givenUp] {
+        givenUp = !createWait();
+        return !givenUp;
+      };
+    }
+    hr = Exchange(*connection, request, errorText, body, keepWaiting);
+    if (givenUp) {
+      hr = local_server_error::CreateGivenUp;
+      errorText = LocalServerErrorText(hr);
+      break;
+    }
     if (Failed(hr)) continue;
     std::uint32_t objectId = 0;
     TWireReader reader(body);
@@ -158,6 +173,8 @@ HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRem
   }
   return Failed(hr) ? Fail(hr, errorText) : hr;
 }
+
+void SetCreateWait(std::function<bool()> keepWaiting) { createWait = std::move(keepWaiting); }
 
 bool TRemoteObject::Connected() const { return connection_ && connection_->Alive(); }
 

@@ -7,6 +7,7 @@
 // with the error text of the result code.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -51,5 +52,14 @@ class TRemoteObject {
 // it does not run yet.
 HRESULT CreateLocalServerObject(const std::string& classId, std::shared_ptr<TRemoteObject>& object,
                                 const TCreateOptions& options = {});
+
+// What the calling thread's creates do while the server's answer is awaited
+// (a server answers once its own start is over, which may wait for
+// something of its own): `keepWaiting` is asked between short waits, and
+// false gives the create up (CreateGivenUp; its connection is ended, so the
+// server releases whatever it made for it). A create moves nothing, so
+// nothing is lost by giving it up; calls are never given up so. Each thread
+// has its own; without one (the default) a create waits as a call does.
+void SetCreateWait(std::function<bool()> keepWaiting);
 
 }  // namespace quorlen

@@ -68,6 +68,16 @@ TServerConnection::TConnectResult TServerConnection::Connect(const std::string& 
 TServerConnection::~TServerConnection() { ::close(fd_); }
 
 bool TServerConnection::Exchange(const std::string& request, std::string& reply) {
+  return ExchangeGivenUpBy(request, reply, nullptr);
+}
+
+bool TServerConnection::Exchange(const std::string& request, std::string& reply,
+                                 const std::function<bool()>& keepWaiting) {
+  return ExchangeGivenUpBy(request, reply, keepWaiting ? &keepWaiting : nullptr);
+}
+
+bool TServerConnection::ExchangeGivenUpBy(const std::string& request, std::string& reply,
+                                          const std::function<bool()>* keepWaiting) {
   NoteThreadDuty(TThreadDuty::LinkCall);
   // A call may take as long as a host does: the lines that led to it first.
   TLogLineBatch::Flush();
@@ -78,15 +88,16 @@ bool TServerConnection::Exchange(const std::string& request, std::string& reply)
   if (dead_) return false;
   requestDelivered = SendFrame(fd_, request);
   if (requestDelivered) ++requestsDelivered;
-  if (requestDelivered && AwaitReply() && ReceiveFrame(fd_, reply)) return true;
+  if (requestDelivered && AwaitReply(keepWaiting) && ReceiveFrame(fd_, reply)) return true;
   dead_ = true;
   ::shutdown(fd_, SHUT_RDWR);
   return false;
 }
 
-bool TServerConnection::AwaitReply() {
+bool TServerConnection::AwaitReply(const std::function<bool()>* keepWaiting) {
+  const bool stepped = callWait && awaitedOn == nullptr;
   // Without steps (or within one) the reply is read under the socket's own limit.
-  if (!callWait || awaitedOn != nullptr) return true;
+  if (!stepped && keepWaiting == nullptr) return true;
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(kCallLimitSeconds);
   for (;;) {
     // Readable: the reply, or the server's end, which reading it tells.
@@ -95,6 +106,8 @@ bool TServerConnection::AwaitReply() {
     if (ready > 0) return true;
     if (ready < 0 && errno != EINTR) return false;
     if (std::chrono::steady_clock::now() >= giveUp) return false;
+    if (keepWaiting != nullptr && !(*keepWaiting)()) return false;
+    if (!stepped) continue;
     awaitedOn = this;
     bool raised = false;
     try {

@@ -25,14 +25,23 @@ class TServerConnection {
   // Sends one request and reads its reply. False when the connection is lost;
   // it then stays dead.
   [[nodiscard]] bool Exchange(const std::string& request, std::string& reply);
+  // The same for a request the caller may give up while its reply is
+  // awaited: `keepWaiting` is asked between short waits, and false ends the
+  // connection (the server then releases whatever it made for it). Only for
+  // a request that moves nothing (an object's create), never for a call.
+  [[nodiscard]] bool Exchange(const std::string& request, std::string& reply,
+                              const std::function<bool()>& keepWaiting);
   // False once an exchange failed or the server's end is closed.
   bool Alive() const;
 
  private:
   explicit TServerConnection(int fd) : fd_(fd) {}
+  // Exchange, given up when `keepWaiting` (if any) says so.
+  bool ExchangeGivenUpBy(const std::string& request, std::string& reply, const std::function<bool()>* keepWaiting);
   // Until the reply can be read: the calling thread's wait steps run between
-  // short waits. False when the call's limit passed first.
-  bool AwaitReply();
+  // short waits. False when the call's limit passed first, or `keepWaiting`
+  // (if any) said to give up.
+  bool AwaitReply(const std::function<bool()>* keepWaiting);
 
   mutable std::mutex mutex_;
   int fd_;

@@ -65,6 +65,9 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   if (const auto ended = TakeInstallation()) return *ended;
   if (const auto ended = RunEndingSwitches(arguments)) return *ended;
   OpenLogAndSettings();
+  // A key service that keeps the start waiting (for the key, or a link
+  // program's start for it) is said within moments, not after its wait.
+  TraceKeyWaits();
   PrepareProcessing();
   if (!ConfirmServerComputer()) return TStartup::End;
   // A database out of reach ends the start-up with its reason, not
@@ -78,7 +81,6 @@ TMonitorCore::TStartup TMonitorCore::FormCreate(const std::vector<std::string>& 
   // From now on the window answers while the loop's calls wait for their
   // hosts (the start's own calls above are done before it is shown).
   SetCallWait([this] { WhileCallIsOut(); });
-  TraceKeyWaits();
   callWaitSet_ = true;
   if (RestartedStopped()) {
     Trace(kRestartedStoppedLine);

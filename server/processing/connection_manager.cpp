@@ -104,6 +104,15 @@ bool MayBeMadeLater(HRESULT first, HRESULT second) {
   return first != local_server_error::ClassNotRegistered && second != local_server_error::ClassNotRegistered;
 }
 
+// What the trace says of a link server started again: one that never ran
+// here recovers what it left itself, as it starts.
+bool SayRevived(const char* program, bool ran) {
+  TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + program +
+                           (ran ? " has ended; it is started again"
+                                : " was not created when the server started; it is created again"));
+  return ran;
+}
+
 // A failure of these calls is not looked at; a missing object is traced.
 template <typename General>
 void CallGeneral(const char* operation, const char* classId, General* general,
@@ -140,6 +149,8 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
       merchantSettings_(std::make_unique<TVSKKDRini>(false)),
       serverSettings_(std::make_unique<TMonitorSetup>()),
       settingsWrites_(IniFileWrites()) {
+  // Each program starts on a thread of its own: the server's start waits
+  // a moment for each, then goes on without it.
   StartKdrCom();
   StartFennickCom();
   Reload();
@@ -153,35 +164,143 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   SetLinkAnsweredListener([this] { LinkAnswered(); });
   // The request loop's calls that find a link program ended before them.
   replacedRestarter_ = SetLinkRestarter(Restarter());
+  // Its requests that find a link program still starting.
+  TLinkRestarter startWait;
+  startWait.KdrCom = [this](TKdrComObjects& objects) { AwaitKdrComStart(objects); };
+  startWait.FennickCom = [this](TFennickComObjects& objects) { AwaitFennickComStart(objects); };
+  replacedStartWait_ = SetLinkStartWait(std::move(startWait));
 }
 
-void TConnectionManager::StartKdrCom() {
-  const HRESULT retail = Create(kKdrComRetailClass, creators_.CreateRetail, retail_);
-  const HRESULT general = Create(kdrcom::kGeneralClass, creators_.CreateKdrGeneral, kdrGeneral_);
-  if (retail_ && kdrGeneral_) kdrComRan_ = true;
-  kdrComAwaited_ = !(retail_ && kdrGeneral_) && MayBeMadeLater(retail, general);
-  if (merchantSettings_->CreditCardProcessor == kFirstProcessor) {
-    CallGeneral("StartServer", kdrcom::kGeneralClass, kdrGeneral_.get(), &kdrcom::IGeneral::StartServer);
+namespace {
+
+// What a start does on its thread: the program's two objects made, and its
+// line opened when it is the store's processor.
+template <typename Objects, typename Main, typename General>
+std::function<void()> StartOfLink(const std::shared_ptr<TLinkMade<Objects>>& made,
+                                  std::shared_ptr<Main> Objects::*main, const char* mainClass,
+                                  std::function<HRESULT(std::shared_ptr<Main>&)> createMain,
+                                  const char* generalClass,
+                                  std::function<HRESULT(std::shared_ptr<General>&)> createGeneral, bool processor) {
+  return [=] {
+    made->first = Create(mainClass, createMain, made->objects.*main);
+    made->second = Create(generalClass, createGeneral, made->objects.general);
+    if (processor) CallGeneral("StartServer", generalClass, made->objects.general.get(), &General::StartServer);
+  };
+}
+
+// Begins a link program's start unless one is under way.
+template <typename Objects>
+bool BeginStart(TLinkStarting<Objects>& starting, TLinkServer link,
+                const std::function<std::function<void()>(const std::shared_ptr<TLinkMade<Objects>>&)>& body) {
+  if (starting.UnderWay()) return false;
+  starting.made = std::make_shared<TLinkMade<Objects>>();
+  starting.start = std::make_unique<TLinkStart>(link, body(starting.made));
+  return true;
+}
+
+// Whether a start that made nothing may make the objects at a later try:
+// one given up at its bound may, and so may one that failed for a reason
+// that may pass.
+template <typename Objects>
+bool AwaitedAfter(const TLinkMade<Objects>& made, TLinkStarting<Objects>& starting) {
+  const bool awaited = made.givenUp || MayBeMadeLater(made.first, made.second);
+  if (awaited) starting.nextTry = std::chrono::steady_clock::now() + TConnectionManager::kStartRetryPause;
+  return awaited;
+}
+
+}  // namespace
+
+void TConnectionManager::StartKdrCom(std::chrono::milliseconds hold) {
+  const bool processor = merchantSettings_->CreditCardProcessor == kFirstProcessor;
+  const bool begun = BeginStart<TKdrComObjects>(kdrComStarting_, TLinkServer::KdrCom, [&](const auto& made) {
+    return StartOfLink<TKdrComObjects, IRetail, kdrcom::IGeneral>(made, &TKdrComObjects::retail, kKdrComRetailClass,
+                                                                creators_.CreateRetail, kdrcom::kGeneralClass,
+                                                                creators_.CreateKdrGeneral, processor);
+  });
+  // The ended program's objects are of no use from now on.
+  if (begun) {
+    retail_.reset();
+    kdrGeneral_.reset();
   }
+  (void)TakeKdrComStart(hold);
+}
+
+void TConnectionManager::StartFennickCom(std::chrono::milliseconds hold) {
+  const bool processor = merchantSettings_->GiftCardProcessor == kFennick;
+  const bool begun = BeginStart<TFennickComObjects>(fennickComStarting_, TLinkServer::FennickCom, [&](const auto& made) {
+    return StartOfLink<TFennickComObjects, IStoreValue, fennickcom::IGeneral>(
+        made, &TFennickComObjects::storeValue, kFennickComStoreValueClass, creators_.CreateStoreValue,
+        fennickcom::kGeneralClass, creators_.CreateFennickGeneral, processor);
+  });
+  if (begun) {
+    storeValue_.reset();
+    fennickGeneral_.reset();
+  }
+  (void)TakeFennickComStart(hold);
+}
+
+bool TConnectionManager::TakeKdrComStart(std::chrono::milliseconds wait) {
+  TLinkMade<TKdrComObjects> made;
+  if (!kdrComStarting_.Take(wait, made)) return false;
+  retail_ = made.objects.retail;
+  kdrGeneral_ = made.objects.general;
+  if (retail_ && kdrGeneral_) kdrComRan_ = true;
+  kdrComAwaited_ = !(retail_ && kdrGeneral_) && AwaitedAfter(made, kdrComStarting_);
   // Sales an earlier KdrCom left of unknown outcome are taken back beside
   // the request loop once the link is up (its journal was resolved before
   // its first call).
   std::lock_guard lock(runnerRetailLock_);
   runnerRetail_ = retail_;
+  return true;
 }
 
-void TConnectionManager::StartFennickCom() {
-  const HRESULT storeValue = Create(kFennickComStoreValueClass, creators_.CreateStoreValue, storeValue_);
-  const HRESULT general = Create(fennickcom::kGeneralClass, creators_.CreateFennickGeneral, fennickGeneral_);
+bool TConnectionManager::TakeFennickComStart(std::chrono::milliseconds wait) {
+  TLinkMade<TFennickComObjects> made;
+  if (!fennickComStarting_.Take(wait, made)) return false;
+  storeValue_ = made.objects.storeValue;
+  fennickGeneral_ = made.objects.general;
   if (storeValue_ && fennickGeneral_) fennickComRan_ = true;
-  fennickComAwaited_ = !(storeValue_ && fennickGeneral_) && MayBeMadeLater(storeValue, general);
-  if (merchantSettings_->GiftCardProcessor == kFennick) {
-    CallGeneral("StartServer", fennickcom::kGeneralClass, fennickGeneral_.get(),
-                &fennickcom::IGeneral::StartServer);
+  fennickComAwaited_ = !(storeValue_ && fennickGeneral_) && AwaitedAfter(made, fennickComStarting_);
+  return true;
+}
+
+void TConnectionManager::AwaitKdrComStart(TKdrComObjects& objects) {
+  (void)TakeKdrComStart(kRequestStartWait);
+  objects = {retail_, kdrGeneral_};
+}
+
+void TConnectionManager::AwaitFennickComStart(TFennickComObjects& objects) {
+  (void)TakeFennickComStart(kRequestStartWait);
+  objects = {storeValue_, fennickGeneral_};
+}
+
+void TConnectionManager::TakeOrRetryStarts() {
+  // A first processor's link up at last: the reversals due need not wait
+  // for the runner's next look.
+  if (TakeKdrComStart() && retail_) SendDueReversals();
+  (void)TakeFennickComStart();
+  // Created as soon as the program can be (its key service answers again),
+  // not only when a request comes; begun, never waited for, here.
+  // One that ran and ended is the revive's (its recovery first).
+  const auto now = std::chrono::steady_clock::now();
+  if (!kdrComRan_ && kdrComAwaited_ && KdrComMissing() && now >= kdrComStarting_.nextTry) {
+    (void)SayRevived("KdrCom", false);
+    StartKdrCom(std::chrono::milliseconds(0));
+  }
+  if (!fennickComRan_ && fennickComAwaited_ && FennickComMissing() && now >= fennickComStarting_.nextTry) {
+    (void)SayRevived("FennickCom", false);
+    StartFennickCom(std::chrono::milliseconds(0));
   }
 }
 
 TConnectionManager::~TConnectionManager() {
+  SetLinkStartWait(std::move(replacedStartWait_));
+  // A start that is over is taken (its line is dropped below); one still
+  // under way gives its create up now.
+  (void)TakeKdrComStart();
+  (void)TakeFennickComStart();
+  kdrComStarting_ = {};
+  fennickComStarting_ = {};
   SetLinkRestarter(std::move(replacedRestarter_));
   SetReversalLeftDueListener({});
   SetLinkAnsweredListener({});
@@ -242,19 +361,6 @@ bool TConnectionManager::FennickComWanted() const {
   return merchantSettings_ && merchantSettings_->GiftCardProcessor == kFennick;
 }
 
-namespace {
-
-// What the trace says of a link server started again: one that never ran
-// here recovers what it left itself, as it starts.
-bool SayRevived(const char* program, bool ran) {
-  TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + program +
-                           (ran ? " has ended; it is started again"
-                                : " was not created when the server started; it is created again"));
-  return ran;
-}
-
-}  // namespace
-
 bool TConnectionManager::ReviveKdrCom() {
   if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_) && !KdrComMissing()) return false;
   const bool ran = SayRevived("KdrCom", kdrComRan_);
@@ -296,16 +402,22 @@ TLinkRestarter TConnectionManager::Restarter() {
   TLinkRestarter restarter;
   restarter.KdrCom = [this, revived](TKdrComObjects& objects) {
     revived(TLinkServer::KdrCom, ReviveKdrCom());
+    // A start that outlasts the revive's moment is waited for as by a request.
+    (void)TakeKdrComStart(kRequestStartWait);
     if (!ComServerGone(retail_) && !ComServerGone(kdrGeneral_)) objects = {retail_, kdrGeneral_};
   };
   restarter.FennickCom = [this, revived](TFennickComObjects& objects) {
     revived(TLinkServer::FennickCom, ReviveFennickCom());
+    (void)TakeFennickComStart(kRequestStartWait);
     if (!ComServerGone(storeValue_) && !ComServerGone(fennickGeneral_)) objects = {storeValue_, fennickGeneral_};
   };
   return restarter;
 }
 
 void TConnectionManager::ReviveBeforeRequest() {
+  // A start that is over since the last look gives its objects now.
+  (void)TakeKdrComStart();
+  (void)TakeFennickComStart();
   if (LinkServerGone() || KdrComMissing() || FennickComMissing()) {
     ReviveEndedServers();
   } else {
@@ -319,6 +431,7 @@ bool TConnectionManager::LinkServerGone() const {
 }
 
 void TConnectionManager::FinishLeftCalls() {
+  TakeOrRetryStarts();
   if (TakeLinkEndedDuringCall()) linkEndedTicks_ = kLinkEndWait;
   if (linkEndedTicks_ > 0) {
     // A link server seen to end during a call counts as ended once its

@@ -4,9 +4,11 @@
 // gift-card processor), held from start to shutdown, and one EFSNet store link
 // per store of "Concord.ini". It also chooses the store for a request and
 // lists the folders the request loop polls, and runs the reversals due beside
-// the request loop (due_reversal_runner.h). Main thread only.
-#include <functional>
+// the request loop (due_reversal_runner.h). Main thread only; each link
+// program's start runs on a thread of its own (link_start.h).
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +24,7 @@
 #include "server/intake/request.h"
 #include "server/processing/due_reversal_runner.h"
 #include "server/processing/left_server_calls.h"
+#include "server/processing/link_start.h"
 #include "server/processors/base/concord_transactions.h"
 #include "server/processors/base/link_restart.h"
 
@@ -46,6 +49,16 @@ TComObjectCreators LocalServerObjectCreators();
 
 class TConnectionManager {
  public:
+  // How long the server's start, or a revive before a request, waits for a
+  // link start before it leaves it to its thread: a program that starts
+  // as it should is there for the first request.
+  static constexpr std::chrono::milliseconds kStartHold = TLinkStart::kTraceAfter;
+  // How long a request that needs a link whose start is under way waits
+  // for it: as long as the program itself waits for the key service before
+  // it refuses a card request.
+  static constexpr std::chrono::milliseconds kRequestStartWait = KeyServiceWaitLimit;
+  // The pause before the timer begins again a start that made nothing.
+  static constexpr std::chrono::milliseconds kStartRetryPause{10000};
   // Creates the four objects whatever the processor selection (one that
   // cannot be created stays empty and the server goes on), starts the host
   // links of the selected processors' servers and builds the stores.
@@ -117,10 +130,23 @@ class TConnectionManager {
   // (connection_due_reversals.cpp): the first processor's through KdrCom's
   // object, each EFSNet store's. False when a try met no host.
   bool ReverseDueCalls(const std::atomic<bool>& stopping);
-  // Creates the link server's objects (starting it when it is not running)
-  // and opens its line when it is the store's processor.
-  void StartKdrCom();
-  void StartFennickCom();
+  // Begins the link server's start on a thread of its own (link_start.h):
+  // its objects made (the program started when it is not running) and its
+  // line opened when it is the store's processor. The objects are taken
+  // when the start is over: at once when it is over within `hold`, else by
+  // the timer, a request that needs them, or the next start.
+  void StartKdrCom(std::chrono::milliseconds hold = kStartHold);
+  void StartFennickCom(std::chrono::milliseconds hold = kStartHold);
+  // Takes what a start that is over made (waiting for it up to `wait`);
+  // true when one was taken.
+  bool TakeKdrComStart(std::chrono::milliseconds wait = {});
+  bool TakeFennickComStart(std::chrono::milliseconds wait = {});
+  // A request that needs the link: a start under way is waited for, bounded.
+  void AwaitKdrComStart(TKdrComObjects& objects);
+  void AwaitFennickComStart(TFennickComObjects& objects);
+  // Whatever starts are over are taken; a link whose start made nothing,
+  // for a reason that may pass, is begun again after its pause (timer).
+  void TakeOrRetryStarts();
   // The folders the settings name, taken again at each load of them.
   void ListSettingsFolders();
   // Whether KdrCom or FennickCom has ended (its objects' connection closed).
@@ -131,11 +157,14 @@ class TConnectionManager {
   // a second. One that could not be created at the start (its own start
   // held by a silent key service past the wait) is created at the next
   // request, never left out until the server is started again.
+  // A start under way is no missing program: it is waited for, not begun again.
   bool KdrComMissing() const {
-    return (kdrComRan_ || (kdrComAwaited_ && KdrComWanted())) && (!retail_ || !kdrGeneral_);
+    return !kdrComStarting_.UnderWay() && (kdrComRan_ || (kdrComAwaited_ && KdrComWanted())) &&
+           (!retail_ || !kdrGeneral_);
   }
   bool FennickComMissing() const {
-    return (fennickComRan_ || (fennickComAwaited_ && FennickComWanted())) && (!storeValue_ || !fennickGeneral_);
+    return !fennickComStarting_.UnderWay() && (fennickComRan_ || (fennickComAwaited_ && FennickComWanted())) &&
+           (!storeValue_ || !fennickGeneral_);
   }
   bool KdrComWanted() const;
   bool FennickComWanted() const;
@@ -187,6 +216,11 @@ class TConnectionManager {
   // Its objects could not be made at the last try, for a reason that may pass.
   bool kdrComAwaited_ = false;
   bool fennickComAwaited_ = false;
+  // Each link server's start under way, and what it made.
+  TLinkStarting<TKdrComObjects> kdrComStarting_;
+  TLinkStarting<TFennickComObjects> fennickComStarting_;
+  // What this manager's replaced on its thread, put back at its end.
+  TLinkRestarter replacedStartWait_;
   // The ticks a link server has been seen gone between calls, with no
   // request to start it again: it is started after a few, for the
   // reversals due that go through it.

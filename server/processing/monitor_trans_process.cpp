@@ -19,6 +19,7 @@
 #include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/replay_folder.h"
+#include "server/processing/link_start.h"
 #include "server/processing/offline_approvals.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
@@ -380,7 +381,26 @@ void TMonitorTransProcess::MarkKeepAlive(bool keepAlive) {
   }
 }
 
+void TMonitorTransProcess::AwaitKdrCom() {
+  if (retail_ && kdrGeneral_) return;
+  TKdrComObjects objects;
+  AwaitLinkStart(objects);
+  if (!objects.retail || !objects.general) return;
+  retail_ = std::move(objects.retail);
+  kdrGeneral_ = std::move(objects.general);
+}
+
+void TMonitorTransProcess::AwaitFennickCom() {
+  if (storeValue_ && fennickGeneral_) return;
+  TFennickComObjects objects;
+  AwaitLinkStart(objects);
+  if (!objects.storeValue || !objects.general) return;
+  storeValue_ = std::move(objects.storeValue);
+  fennickGeneral_ = std::move(objects.general);
+}
+
 void TMonitorTransProcess::DropKdrComLine() {
+  AwaitKdrCom();
   if (!kdrGeneral_) throw EQuorlenError("The KdrCom General object is not available");
   (void)kdrGeneral_->DropLine();
 }
@@ -391,6 +411,7 @@ void TMonitorTransProcess::RunCardRoute(int code) {
     TRouteLinks links = Links();
     switch (merchantSettings_->CreditCardProcessor) {
       case kFirstProcessor:
+        AwaitKdrCom();
         HandRequestLine(kdrGeneral_.get(), TLinkServer::KdrCom);
         RunCell(route->firstProcessor, links, tran_);
         break;
@@ -412,6 +433,7 @@ void TMonitorTransProcess::RunGiftRoute(int code) {
     if (merchantSettings_->GiftCardProcessor == kFennick) {
       const std::string& connection = giftSettings_->CommTypePrimary;
       if (connection == ConnTypeModem) {
+        AwaitFennickCom();
         HandRequestLine(fennickGeneral_.get(), TLinkServer::FennickCom);
         RunCell(route->modem, links, tran_);
       } else if (connection == ConnTypeIP) {
@@ -529,6 +551,8 @@ int TMonitorTransProcess::HoldLineTotalsReview(bool requested) {
     if (merchantSettings_->CreditCardProcessor != kFirstProcessor) return 0;
     inHand_.SetLink(kFirstProcessorLink);
     LinkOwnRecord();
+    // A keep-alive never waits for a program still starting.
+    if (requested) AwaitKdrCom();
     // Like every route, the link is never handed a missing server object.
     const TRouteLinks links = Links();
     if (requested) return twl_->TotalsReview(tran_, requested, RequireRetail(links));

@@ -113,6 +113,11 @@ class TMonitorTransProcess {
   // reversals due: those of every link while its line is not read yet, then
   // those of the link the line calls.
   TRequestInHand inHand_;
+  // A link program whose objects were missing when this request was taken
+  // (its start still under way) is waited for, bounded (link_start.h).
+  void AwaitKdrCom();
+  void AwaitFennickCom();
+
   std::shared_ptr<IRetail> retail_;
   std::shared_ptr<kdrcom::IGeneral> kdrGeneral_;
   std::shared_ptr<IStoreValue> storeValue_;

@@ -43,6 +43,11 @@ int Serve() {
     std::fprintf(stderr, "%s\n", reason.c_str());
     return 1;
   }
+  // A start of its own before the first answer, as a link program resolves
+  // its journal (and may wait for the key service) before it serves.
+  if (const char* hold = std::getenv("QUORLEN_TEST_START_HOLD_MS")) {
+    ::usleep(static_cast<useconds_t>(std::atoi(hold)) * 1000);
+  }
   server.Run();
   return 0;
 }

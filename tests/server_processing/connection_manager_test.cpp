@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/com/com_marshal.h"
@@ -371,6 +375,57 @@ TEST_F(ConnectionManagerTest, ALinkServerWhoseStartAgainFailedIsStartedBeforeThe
   calls_.clear();
   manager.ReviveBeforeRequest();
   EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "create KdrCom.Retail"), 0);
+}
+
+// A link program whose start outlasts the server's moment for it (its
+// recovery waiting for a silent key service) holds neither the server's
+// start nor the other program: its objects are taken when its start is over,
+// by the timer with no request, or by a request that needs them, which
+// waits for it.
+TEST_F(ConnectionManagerTest, ALinkProgramStillStartingHoldsNeitherTheStartNorTheOtherProgram) {
+  SetProcessors("TWL", "FENNICK");
+  for (const bool byRequest : {false, true}) {
+    SCOPED_TRACE(byRequest ? "taken by a request" : "taken by the timer");
+    std::mutex lock;
+    std::condition_variable answered;
+    bool answer = false;
+    TComObjectCreators creators = Creators();
+    creators.CreateRetail = [&](std::shared_ptr<IRetail>& object) {
+      // Bounded, so that a manager that waited for it could not hang the test.
+      std::unique_lock held(lock);
+      answered.wait_for(held, std::chrono::seconds(60), [&] { return answer; });
+      object = std::make_shared<FakeRetail>();
+      return S_OK;
+    };
+    calls_.clear();
+    TConnectionManager manager(creators);
+    EXPECT_FALSE(manager.KdrComRetail());
+    EXPECT_FALSE(manager.KdrComGeneral());
+    EXPECT_TRUE(manager.FennickComStoreValue() && manager.FennickComGeneral());
+    // Under way: neither the timer nor a request begins a second start.
+    manager.FinishLeftCalls();
+    manager.ReviveBeforeRequest();
+    EXPECT_FALSE(manager.KdrComRetail());
+    {
+      std::lock_guard held(lock);
+      answer = true;
+    }
+    answered.notify_all();
+    if (byRequest) {
+      TKdrComObjects objects;
+      AwaitLinkStart(objects);
+      EXPECT_TRUE(objects.retail && objects.general);
+    } else {
+      const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (!manager.KdrComRetail() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        manager.FinishLeftCalls();
+      }
+    }
+    EXPECT_TRUE(manager.KdrComRetail() && manager.KdrComGeneral());
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "create KdrCom.General"), 1);
+    EXPECT_EQ(std::count(calls_.begin(), calls_.end(), "KdrCom.StartServer"), 1);
+  }
 }
 
 }  // namespace

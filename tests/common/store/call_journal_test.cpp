@@ -369,59 +369,75 @@ TEST_F(CallJournalTest, AnEntryWithAFlippedDigitIsSetAsideNotTakenAsTheTruth) {
 
 // An entry that cannot be read for want of the key (a key service silent
 // past the wait) is whole: kept, never set aside as damaged, and read again
-// once the key comes, whether the key stays away for the whole resolution or
-// comes between the failed read and the look at the cipher.
+// by the next try once the key comes, whether the key stays away or comes
+// right after the try's ask. A try asks a key service that gave no key once,
+// not once more to look at the cipher: a silent one is waited for once a try.
 TEST_F(CallJournalTest, AnEntryUnreadForWantOfTheKeyIsKeptAndReadAgain) {
   struct TKeyCase {
     const char* name;
-    int failedDecrypts;  // before the key comes; -1: not during the resolution
+    int failedAsks;  // before the key comes; -1: not during the try
     // A failed decryption gives back its input, as the link programs'
     // encryption library does, rather than nothing.
     bool handsBackInput;
+    int entries;
   };
   const TKeyCase cases[] = {
-      {"the key comes after the first failed read", 1, false},
-      {"no key at all", -1, false},
-      {"no key at all, the library handing back its input", -1, true},
+      {"the key comes right after the try's ask", 1, false, 1},
+      {"no key at all", -1, false, 1},
+      {"no key at all, the library handing back its input", -1, true, 1},
+      {"no key at all, three entries", -1, true, 3},
   };
   for (const TKeyCase& c : cases) {
     SCOPED_TRACE(c.name);
     TQVDatabase(path_).Exec("delete from QVTRANSACTION");
     static int failing = 0;
+    static int asksUnanswered = 0;
     static bool handsBack = false;
     handsBack = c.handsBackInput;
+    // Each use of the cipher without the key is an ask of a silent service.
     TQVRowWriter writer = ServerRowWriter();
     writer.Encrypt = [](const std::string& plain, std::string& encrypted) {
-      if (failing != 0) return false;
+      if (failing != 0) {
+        if (failing > 0) --failing;
+        ++asksUnanswered;
+        return false;
+      }
       encrypted = TQVEncrypt().EncryptString(plain);
       return !encrypted.empty();
     };
     writer.Decrypt = [](const std::string& encrypted, std::string& plain) {
       if (failing != 0) {
         if (failing > 0) --failing;
+        ++asksUnanswered;
         if (handsBack) plain = encrypted;
         return handsBack;
       }
       return TQVEncrypt().TryDecryptString(encrypted, plain);
     };
     TCallJournal journal(root_.File("Journal"), writer, "KdrCom");
-    const std::string name = journal.Begin(Request()).Name;
-    failing = c.failedDecrypts;
+    std::vector<std::string> names;
+    for (int i = 0; i < c.entries; ++i) names.push_back(journal.Begin(Request()).Name);
+    failing = c.failedAsks;
+    asksUnanswered = 0;
     TQVDatabase database(path_);
-    const int stored = journal.Resolve(database, spool_, "Start");
-    EXPECT_TRUE(journal.TakeSetAside().empty());
-    EXPECT_FALSE(FileExists(root_.File("Quarantine/" + name)));
-    if (c.failedDecrypts < 0) {
-      EXPECT_EQ(stored, 0);
-      EXPECT_TRUE(FileExists(JoinPath(root_.File("Journal"), name)));
-      EXPECT_TRUE(Results().empty());
-      EXPECT_TRUE(journal.HasLeft());
-      failing = 0;
-      EXPECT_EQ(journal.ResolveLeft(database, spool_, "Retry"), 1);
-    } else {
-      EXPECT_EQ(stored, 1);
+    EXPECT_EQ(journal.Resolve(database, spool_, "Start"), 0);
+    EXPECT_EQ(asksUnanswered, 1);
+    // The server's look at whether the journal may hold a call asks once too.
+    asksUnanswered = 0;
+    if (c.failedAsks < 0) {
+      EXPECT_TRUE(journal.Holds("an identity of no entry"));
+      EXPECT_EQ(asksUnanswered, 1);
     }
-    EXPECT_EQ(Results(), std::vector<std::string>{kOutcomeUnknownCode});
+    EXPECT_TRUE(journal.TakeSetAside().empty());
+    for (const std::string& name : names) {
+      EXPECT_FALSE(FileExists(root_.File("Quarantine/" + name)));
+      EXPECT_TRUE(FileExists(JoinPath(root_.File("Journal"), name)));
+    }
+    EXPECT_TRUE(Results().empty());
+    EXPECT_TRUE(journal.HasLeft());
+    failing = 0;
+    EXPECT_EQ(journal.ResolveLeft(database, spool_, "Retry"), c.entries);
+    EXPECT_EQ(Results(), std::vector<std::string>(static_cast<std::size_t>(c.entries), kOutcomeUnknownCode));
     EXPECT_TRUE(entries_.Empty());
   }
 }

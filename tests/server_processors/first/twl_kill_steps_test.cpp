@@ -170,9 +170,11 @@ TEST_F(TWLServerTest, ASaleCutByTheEndOfServerAndKdrComIsReversedWhenTheServerSt
 // longer than a link program's wait for the key (its journal entry is whole,
 // kept and read once the key comes, never set aside as damaged, so the
 // server never takes the sale for one that never began), and longer than
-// the server's start waits for KdrCom (its objects are made once the key
-// service answers, not left out until a restart). The sale reaches the
-// host once and is reversed, once; the next card sale is taken.
+// the server's start waits for KdrCom (its objects are made on a start's own
+// thread, not left out until a restart). While the service is silent the
+// trace says what the server waits for: KdrCom, and KdrCom the key service.
+// The sale reaches the host once and is reversed, once; the next card sale
+// is taken.
 class TWLKeySilenceTest : public TWLServerTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TWLKeySilenceTest, ASaleCutByTheEndOfServerAndKdrComGoesOnce) {
@@ -189,7 +191,13 @@ TEST_P(TWLKeySilenceTest, ASaleCutByTheEndOfServerAndKdrComGoesOnce) {
   ASSERT_EQ(::kill(keyService_, SIGSTOP), 0);
   LaunchServer(false);
   std::this_thread::sleep_for(std::chrono::seconds(silence));
+  const std::string silent = Log();
   ASSERT_EQ(::kill(keyService_, SIGCONT), 0);
+  for (const char* said : {"TConnectionManager- waiting for KdrCom to start",
+                           "TConnectionManager- KdrCom's start waits: KdrCom is waiting for the key service",
+                           "Key service- waiting for the key service"}) {
+    EXPECT_NE(silent.find(said), std::string::npos) << said << "\n" << silent;
+  }
   const std::string next = Send("NEXT", kNextSaleFields);
   EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
   EXPECT_TRUE(Eventually([&] { return Rows("DESCRIPTION").at(0) == EndedCallDescription(ReversedNote()); },

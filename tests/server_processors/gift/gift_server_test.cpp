@@ -18,6 +18,7 @@
 #include <ostream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/com/link_failures.h"
@@ -187,6 +188,30 @@ class GiftServerTest : public testing::RealServerTest {
     TQVDatabase database(MapPath("C:\\Quorlen\\History\\tran.qdb"));
     database.ExecWaiting("select " + column + " from QVTRANSACTION where QVPROCESSOR = 3 order by QVID desc");
     return database.Next() ? database.Column(1).AsString() : "<no row>";
+  }
+
+  // A redemption the host holds 3 s before it approves it (the next is
+  // approved with "0047"), written as the point of sale does; its card
+  // element for the requests that follow.
+  std::string CutRedemption() {
+    Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
+                                        JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
+             {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
+    const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
+    WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
+                                        "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
+                                        "</TRANSACTION></QVTRANSACTION>");
+    return card;
+  }
+
+  // The gift rows, oldest first: "result/amount/type".
+  static std::vector<std::string> GiftRows() {
+    TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
+    rows.ExecWaiting(
+        "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
+    std::vector<std::string> stored;
+    while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+    return stored;
   }
 
   // The simulated hosts see card numbers as the real ones do: their folder
@@ -408,13 +433,7 @@ class GiftCutRedemptionTest : public GiftServerTest, public ::testing::WithParam
 
 TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRowOfUnknownOutcome) {
   const bool flipped = GetParam();
-  Install({{"", Call("gift_host", "{\"mirror\": true, \"answers\": {\"0103\": " +
-                                      JsonQuoted(GiftAnswer("0103", "0046", "1000+", "1000+")) + "}, \"slow\": 3}")},
-           {"0103", GiftAnswer("0103", "0047", "0+", "1000+")}});
-  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT>";
-  WriteRequest(kMerchant + "CUT.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION><TRANSACTIONTYPE>"
-                                      "GCREDEEM</TRANSACTIONTYPE>" + card + "<AMOUNT>10.00</AMOUNT>"
-                                      "</TRANSACTION></QVTRANSACTION>");
+  const std::string card = CutRedemption();
   ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; }));
   testing::KillProgramsOfThisRoot("FennickCom");
   EXPECT_EQ(Element(Answer(kMerchant + "CUT.QVA"), "RESULT_SUCCESS"), "F");
@@ -431,11 +450,7 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
     entry.put(c == 'A' ? 'B' : 'A');
   }
   EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>"), "RESULT_APPROVALCODE"), "0047");
-  TQVDatabase rows(MapPath("C:\\Quorlen\\History\\tran.qdb"));
-  rows.ExecWaiting(
-      "select RESULTCODE || '/' || AMT || '/' || TRANTYPE from QVTRANSACTION where QVPROCESSOR = 3 order by QVID");
-  std::vector<std::string> stored;
-  while (rows.Next()) stored.push_back(rows.Column(1).AsString());
+  const std::vector<std::string> stored = GiftRows();
   ASSERT_EQ(stored.size(), 2u) << Log();
   EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
   EXPECT_NE(stored[1].rfind("UNK", 0), 0u) << stored[1];
@@ -448,6 +463,41 @@ TEST_P(GiftCutRedemptionTest, AFennickComKilledBeforeTheHostAnsweredLeavesOneRow
 
 INSTANTIATE_TEST_SUITE_P(EntryWholeOrFlipped, GiftCutRedemptionTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Flipped" : "Whole"; });
+
+// The server and FennickCom end together while the host has a redemption,
+// and the key service is silent when the server starts again, for longer
+// than FennickCom's start waits for it: the server's start and trace go on
+// (the trace says it waits for FennickCom, and FennickCom for the key
+// service), the redemption reaches the host once and is one row of unknown
+// outcome, and the next redemption is approved once the service answers,
+// without a restart.
+TEST_F(GiftServerTest, AServerStartedWhileTheKeyServiceIsSilentTakesGiftRequestsOnceItAnswers) {
+  const std::string card = CutRedemption();
+  ASSERT_TRUE(Eventually([&] { return GiftMessages().size() == 1; })) << Log();
+  testing::KillProgramsOfThisRoot("FennickCom");
+  testing::KillProgramsOfThisRoot("QorlnSrv");
+  (void)testing::WaitExit(server_);
+  server_ = -1;
+  ASSERT_EQ(::kill(keyService_, SIGSTOP), 0);
+  LaunchServer(false);
+  std::this_thread::sleep_for(std::chrono::seconds(35));
+  const std::string silent = Log();
+  ASSERT_EQ(::kill(keyService_, SIGCONT), 0);
+  for (const char* said : {"TConnectionManager- waiting for FennickCom to start",
+                           "TConnectionManager- FennickCom's start waits: FennickCom is waiting for the key service"}) {
+    EXPECT_NE(silent.find(said), std::string::npos) << said << "\n" << silent;
+  }
+  EXPECT_EQ(Element(Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.00</AMOUNT>", std::chrono::seconds(120)),
+                    "RESULT_APPROVALCODE"),
+            "0047")
+      << Log();
+  const std::vector<std::string> stored = GiftRows();
+  ASSERT_EQ(stored.size(), 2u) << Log();
+  EXPECT_EQ(stored[0], "UNK/1000/402") << Log();
+  EXPECT_EQ(GiftMessages().size(), 2u) << Log();
+  EXPECT_EQ(Log().find("set aside"), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("it is taken again"), std::string::npos) << Log();
+}
 
 // FennickCom alone ended (SIGTERM, or SIGKILL as a crash) while the slow gift
 // host holds the first of four redemptions, the four lines of one file: the
