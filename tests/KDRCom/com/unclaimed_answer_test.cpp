@@ -23,7 +23,7 @@ constexpr char kFS = 0x1C;
 const std::string kBefore = "CC Purchase of $10.00, card ending 1111";
 const std::string kCompare = ". Compare it with the host's batch report: the charge may need a void at the host";
 // The request whose call had ended when its answer came.
-const TLateRequest kLate{"CRetail::CCPurchaseReq", "XXXXXXXXXXXX1111", "1000", "CC Purchase"};
+const TLateRequest kLate{"CRetail::CCPurchaseReq", "XXXXXXXXXXXX1111", "1000", "CC Purchase", ""};
 const std::string kLateHead = "CRetail::CCPurchaseReq: LATE HOST ANSWER - the host ";
 const std::string kLateTail = ") (XXXXXXXXXXXX1111 - 1000 - CC Purchase)";
 
