@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -61,6 +62,17 @@ class DueReversalPassTest : public testing::TDueRowsTest {
               const auto found = answers.find(cents);
               return found == answers.end() ? others : found->second;
             }};
+  }
+
+  // The same link, `atFirst` run while the pass's first try is at the host.
+  TDueReversalLink LinkHeldAtItsFirstTry(std::function<void()> atFirst) {
+    TDueReversalLink link = Link({}, kReversed);
+    link.Send = [this, send = link.Send, atFirst = std::move(atFirst)](TDueReversal& due) {
+      const TReversalTry answer = send(due);
+      if (sent_.size() == 1) atFirst();
+      return answer;
+    };
+    return link;
   }
 
   TReversalNote Note(int cents) const {
@@ -293,19 +305,13 @@ TEST_F(DueReversalPassTest, ARequestInHandGoesBeforeTheNextTry) {
   bool requestCame = false;
   bool requestDone = false;
   std::optional<TRequestInHand> inHand;
-  TDueReversalLink link = Link({}, kReversed);
-  const auto send = link.Send;
-  link.Send = [&](TDueReversal& due) {
-    const TReversalTry answer = send(due);
-    // The first try is at the host when a sale comes.
-    if (sent_.size() == 1) {
-      std::lock_guard lock(mutex);
-      inHand.emplace();
-      requestCame = true;
-      changed.notify_all();
-    }
-    return answer;
-  };
+  // The first try is at the host when a sale comes.
+  const TDueReversalLink link = LinkHeldAtItsFirstTry([&] {
+    std::lock_guard lock(mutex);
+    inHand.emplace();
+    requestCame = true;
+    changed.notify_all();
+  });
   std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(link)); });
   {
     std::unique_lock lock(mutex);
@@ -338,24 +344,18 @@ TEST_F(DueReversalPassTest, ARequestTakenDuringATryHandsItsLineOnlyOnceTheTryIsO
   bool tryOverWhenHanded = false;
   std::optional<TRequestInHand> inHand;
   std::optional<std::thread> hand;
-  TDueReversalLink link = Link({}, kReversed);
-  const auto send = link.Send;
-  link.Send = [&](TDueReversal& due) {
-    const TReversalTry answer = send(due);
-    if (sent_.size() == 1) {
-      {
-        std::lock_guard lock(mutex);
-        atHost = true;
-      }
-      changed.notify_all();
-      // The request's hand waits meanwhile, however long the host takes.
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const TDueReversalLink link = LinkHeldAtItsFirstTry([&] {
+    {
       std::lock_guard lock(mutex);
-      EXPECT_FALSE(handed);
-      tryOver = true;
+      atHost = true;
     }
-    return answer;
-  };
+    changed.notify_all();
+    // The request's hand waits meanwhile, however long the host takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(handed);
+    tryOver = true;
+  });
   std::thread pass([&] { EXPECT_TRUE(ReverseDueCalls(link)); });
   {
     std::unique_lock lock(mutex);
