@@ -74,12 +74,20 @@ TVirtualDisplay::TVirtualDisplay(TKind kind) {
   desktop_.push_back(Spawn({kOpenbox}));
   // The tray across the top: the icons of the programs shown on the display
   // are embedded in it.
-  desktop_.push_back(Spawn({kTrayer, "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120",
-                            "--height", "24", "--SetDockType", "true"}));
-  // Up once the tray has its window.
-  for (int i = 0; i < 500 && Run({kXdotool, "search", "--class", "trayer"}).empty(); ++i) {
+  const auto startTray = [this] {
+    return Spawn({kTrayer, "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "120", "--height",
+                  "24", "--SetDockType", "true"});
+  };
+  pid_t tray = startTray();
+  // Up once the tray has its window: waited for by time, not by tries, and a
+  // tray that ended meanwhile is started again, so that on a busy machine no
+  // program comes up on a desktop without a tray (and so shows no icon).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (Run({kXdotool, "search", "--class", "trayer"}).empty() && std::chrono::steady_clock::now() < giveUp) {
+    if (tray > 0 && ::waitpid(tray, nullptr, WNOHANG) == tray) tray = startTray();
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
+  desktop_.push_back(tray);
 }
 
 TVirtualDisplay::~TVirtualDisplay() {
