@@ -285,7 +285,10 @@ class TWLServerTest : public testing::RealServerTest {
       return true;
     };
     ASSERT_TRUE(Eventually(told, testing::Stretched(std::chrono::seconds(60)))) << Log();
-    EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans"))) << Log();
+    // Told first, then removed: the answer is never gone untold.
+    EXPECT_TRUE(Eventually([&] { return !FileExists(root_.File("Quorlen/LocalTran/offline.ans")); },
+                           testing::Stretched(std::chrono::seconds(10))))
+        << Log();
   }
 
   // One request file of the merchant's folder and its answer.
