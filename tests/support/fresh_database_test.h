@@ -6,10 +6,24 @@
 #include <vector>
 
 #include "common/store/qv_database.h"
+#include "common/store/qv_transaction_insert.h"
 #include "platform/system_root.h"
 #include "tests/support/temp_root.h"
 
 namespace quorlen::testing {
+
+// A card sale of 10.50 of the first processor as a link program journals it,
+// with the reversal the server would take it back with ("" for none).
+inline TQVTransactionValues JournalledSaleValues(const char* reversalNo = "") {
+  TQVTransactionValues v;
+  v.QVPROCESSOR = "1";
+  v.TRANTYPE = "1";
+  v.ACCOUNT = "4111111111111111";
+  v.ACCOUNTX = "XXXXXXXXXXXX1111";
+  v.AMT = "1050";
+  v.REVERSALNO = reversalNo;
+  return v;
+}
 
 class FreshDatabaseTest : public TempRootTest {
  protected:
@@ -28,18 +42,7 @@ class FreshDatabaseTest : public TempRootTest {
     TempRootTest::TearDown();
   }
 
-  // A card sale of 10.50 as a link program journals it, with the reversal
-  // the server would take it back with ("" for none).
-  static TQVTransactionValues JournalledSale(const char* reversalNo = "") {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
-    v.REVERSALNO = reversalNo;
-    return v;
-  }
+  static TQVTransactionValues JournalledSale(const char* reversalNo = "") { return JournalledSaleValues(reversalNo); }
 
   // One column of the stored rows, in id order.
   std::vector<std::string> Stored(const char* column) {

@@ -22,6 +22,7 @@
 #include "platform/system_root.h"
 #include "tests/common/conversion/history_fixture.h"
 #include "tests/support/build_dir.h"
+#include "tests/support/fresh_database_test.h"
 #include "tests/support/real_server.h"
 #include "tests/support/tarnwell_ip_host.h"
 
@@ -48,12 +49,7 @@ class ConvertedReversalTest : public testing::RealServerTest {
   // A first-processor sale of `marker` at a local time of 2005-03-01.
   static std::string Store(const std::string& marker, const std::string& hour, bool reversalDue,
                            const std::string& claim) {
-    TQVTransactionValues v;
-    v.QVPROCESSOR = "1";
-    v.TRANTYPE = "1";
-    v.ACCOUNT = "4111111111111111";
-    v.ACCOUNTX = "XXXXXXXXXXXX1111";
-    v.AMT = "1050";
+    TQVTransactionValues v = testing::JournalledSaleValues();
     v.RESULTCODE = "000";
     v.DESCRIPTION = "AP";
     if (reversalDue) v = UnknownOutcomeRow(v, kNoUsableAnswer, ReversalDueNote("1"));
