@@ -383,8 +383,8 @@ class OfflineRecordTest : public ModeTest {
   std::string Encrypted(const std::string& plain) { return TQVEncrypt().EncryptString(plain); }
 
   // What the completion names when sent online, or the words that refuse it.
-  std::string CompletionNames() {
-    const std::vector<TQVTran> handed = ProcessLine(Line(ttForce, "51.03", "R9", "OFFLIN"), false);
+  std::string CompletionNames(const std::string& receipt = "R9") {
+    const std::vector<TQVTran> handed = ProcessLine(Line(ttForce, "51.03", receipt, "OFFLIN"), false);
     return handed.empty() ? "refused: " + answered_.RESULT_DESCRIPTION : handed[0].ORIGINALAPPROVAL;
   }
 };
@@ -396,6 +396,7 @@ TEST_F(OfflineRecordTest, EachEntryAsTheRecordWritesItIsTakenAsMeant) {
     int field;
     std::string value;
     std::string names;
+    std::string lineReceipt = "R9";
   };
   const std::string longApproval(4096, '7');
   const std::vector<TCase> cases = {
@@ -404,6 +405,7 @@ TEST_F(OfflineRecordTest, EachEntryAsTheRecordWritesItIsTakenAsMeant) {
       {"approved with a code of the host's own width", 3, "A1B2C3D4", "A1B2C3D4"},
       {"an amount the line's own could not be read from", 6, "-1", "123456"},
       {"the host's approval whatever its length", 3, longApproval, longApproval},
+      {"no receipt, as the line had none", 5, "", "123456", ""},
       {"waiting for its replay",
        0,
        "W",
@@ -420,7 +422,7 @@ TEST_F(OfflineRecordTest, EachEntryAsTheRecordWritesItIsTakenAsMeant) {
     TFields fields = Approved();
     fields[c.field] = c.value;
     WriteRecord(Encrypted(Joined(fields)));
-    std::string names = CompletionNames();
+    std::string names = CompletionNames(c.lineReceipt);
     if (names.size() == 6) names = Trim(names);
     EXPECT_EQ(names, c.names);
   }
