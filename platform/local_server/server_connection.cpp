@@ -5,6 +5,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -26,7 +27,7 @@ thread_local bool requestDelivered = false;
 thread_local std::uint64_t requestsDelivered = 0;
 thread_local std::function<void()> callWait;
 // The connection whose reply this thread awaits while its wait step runs.
-thread_local const TServerConnection* awaitedOn = nullptr;
+thread_local const void* awaitedOn = nullptr;
 }  // namespace
 
 bool LastRequestDelivered() { return requestDelivered; }
@@ -34,6 +35,29 @@ bool LastRequestDelivered() { return requestDelivered; }
 std::uint64_t RequestsDelivered() { return requestsDelivered; }
 
 void SetCallWait(std::function<void()> step) { callWait = std::move(step); }
+
+bool AwaitWithCallWait(const std::function<bool(std::chrono::milliseconds)>& done, std::chrono::milliseconds limit) {
+  const auto giveUp = std::chrono::steady_clock::now() + limit;
+  // No connection's reply is awaited: a mark that is none of them keeps the
+  // step's own calls from stepping in turn.
+  static const char kNoReplyAwaited = 0;
+  for (;;) {
+    const bool stepped = callWait && awaitedOn == nullptr;
+    const auto now = std::chrono::steady_clock::now();
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - now);
+    const std::chrono::milliseconds wait =
+        stepped ? std::min(left, std::chrono::milliseconds(kWaitStepMilliseconds)) : left;
+    if (done(std::max(wait, std::chrono::milliseconds(0)))) return true;
+    if (std::chrono::steady_clock::now() >= giveUp) return false;
+    if (!stepped) continue;
+    awaitedOn = &kNoReplyAwaited;
+    try {
+      callWait();
+    } catch (...) {
+    }
+    awaitedOn = nullptr;
+  }
+}
 
 TServerConnection::TConnectResult TServerConnection::Connect(const std::string& socketPath,
                                                              std::shared_ptr<TServerConnection>& connection) {

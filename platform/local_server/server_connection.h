@@ -3,6 +3,7 @@
 // answered in order, so one request and its reply run under the connection's
 // lock; several threads of the client may share it.
 #include <cstdint>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -65,5 +66,11 @@ std::uint64_t RequestsDelivered();
 // wait for itself. A step must not raise: one that does ends the connection
 // (the reply it came between can no longer be told from the next).
 void SetCallWait(std::function<void()> step);
+
+// Waits, up to `limit`, until `done` holds, running the calling thread's step
+// (above) between short waits as a call awaiting its reply does, so that a
+// thread that serves a window keeps serving it; true when `done` held. A
+// call made from within a step waits without it, as within a call's wait.
+bool AwaitWithCallWait(const std::function<bool(std::chrono::milliseconds)>& done, std::chrono::milliseconds limit);
 
 }  // namespace quorlen

@@ -18,6 +18,7 @@
 
 #include "common/crypto/encryption_key.h"
 #include "common/store/link_row_writers.h"
+#include "platform/local_server/server_connection.h"
 #include "server/processors/base/link_restart.h"
 
 namespace quorlen {
@@ -93,8 +94,11 @@ struct TLinkStarting {
   bool UnderWay() const { return start != nullptr; }
   // What the start made, once it is over (waited for up to `wait`): true
   // with `taken`; false while it is under way or when none was begun.
+  // The thread that waits serves its window meanwhile, as a call's wait does.
   bool Take(std::chrono::milliseconds wait, TLinkMade<Objects>& taken) {
-    if (!start || !start->WaitOver(wait)) return false;
+    if (!start || !AwaitWithCallWait([this](std::chrono::milliseconds step) { return start->WaitOver(step); }, wait)) {
+      return false;
+    }
     const bool givenUp = start->GivenUp();
     start.reset();
     taken = std::move(*made);

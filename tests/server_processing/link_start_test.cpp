@@ -11,14 +11,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "common/com/com_igeneral.h"
 #include "common/com/com_marshal.h"
 #include "common/store/link_wait_note.h"
 #include "platform/local_server/class_registration.h"
+#include "platform/local_server/server_connection.h"
+#include "server/processing/connection_manager.h"
 #include "tests/server_processing/processing_fixture.h"
 #include "tests/support/local_server_end.h"
 
@@ -82,6 +86,26 @@ TEST_F(LinkStartTest, TheWaitIsSaidAfterAMomentAndBoundedAndAStartThatGoesOnGive
     // Each case's server ends before the next starts one.
     EXPECT_TRUE(testing::WaitForLocalServerEnd("QuorlenTest", 20s));
   }
+}
+
+// A request that waits for a link program's start waits on the thread that
+// serves the window: the window's step runs meanwhile, as during a call, and
+// the start is taken once over.
+TEST_F(LinkStartTest, ARequestWaitingForAStartKeepsTheWindowServed) {
+  std::atomic<bool> stepped{false};
+  SetCallWait([&] { stepped = true; });
+  TLinkStarting<TKdrComObjects> starting;
+  starting.made = std::make_shared<TLinkMade<TKdrComObjects>>();
+  // The start is over only once the window has been served.
+  starting.start = std::make_unique<TLinkStart>(TLinkServer::KdrCom, [&] {
+    for (int i = 0; i < 1000 && !stepped; ++i) std::this_thread::sleep_for(10ms);
+  });
+  TLinkMade<TKdrComObjects> taken;
+  const bool over = starting.Take(TConnectionManager::kRequestStartWait, taken);
+  SetCallWait({});
+  EXPECT_TRUE(over);
+  EXPECT_TRUE(stepped);
+  EXPECT_FALSE(starting.UnderWay());
 }
 
 }  // namespace
