@@ -7,6 +7,8 @@
 #include <numeric>
 #include <utility>
 
+#include "platform/local_server/server_connection.h"
+
 namespace quorlen {
 
 namespace {
@@ -37,6 +39,9 @@ bool Holds(const TRequestsInHand& inHand, int link) {
 
 // A stop is seen within this while the pass waits.
 constexpr std::chrono::milliseconds kStopLook{50};
+// Past any try's own bound (its calls end within five minutes): a request
+// is never held for good by a try that hangs.
+constexpr std::chrono::minutes kLongestPassTry{10};
 
 // Waits, under the lock, while a request that holds `link` is in hand; false
 // when `stopping` was set meanwhile.
@@ -113,8 +118,13 @@ TPassTry::~TPassTry() {
 
 void AwaitPassTry(int link) {
   TRequestsInHand& inHand = InHand();
-  std::unique_lock lock(inHand.mutex);
-  inHand.done.wait(lock, [&] { return inHand.tries[Slot(link)] == 0; });
+  // The request loop's thread serves the window meanwhile, as during a call.
+  (void)AwaitWithCallWait(
+      [&](std::chrono::milliseconds step) {
+        std::unique_lock lock(inHand.mutex);
+        return inHand.done.wait_for(lock, step, [&] { return inHand.tries[Slot(link)] == 0; });
+      },
+      kLongestPassTry);
 }
 
 }  // namespace quorlen

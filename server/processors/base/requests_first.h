@@ -68,7 +68,8 @@ class TPassTry {
 };
 
 // Waits while the pass of `link`'s reversals has a try under way (one
-// bounded try at most): called by a request before it hands its line.
+// bounded try at most), serving the thread's window meanwhile: called by a
+// request before it hands its line.
 void AwaitPassTry(int link);
 
 }  // namespace quorlen

@@ -22,6 +22,7 @@
 #include "common/store/due_reversal_rows.h"
 #include "common/store/reversal_notes.h"
 #include "server/processors/base/due_reversals.h"
+#include "platform/local_server/server_connection.h"
 #include "server/processors/base/requests_first.h"
 #include "tests/server_processors/base/due_rows_fixture.h"
 
@@ -362,14 +363,19 @@ TEST_F(DueReversalPassTest, ARequestTakenDuringATryHandsItsLineOnlyOnceTheTryIsO
     ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(60), [&] { return atHost; }));
     inHand.emplace(kFirstProcessorLink);
   }
+  // The request loop's thread serves its window while it waits.
+  std::atomic<bool> windowServed{false};
   hand.emplace([&] {
+    SetCallWait([&] { windowServed = true; });
     AwaitPassTry(kFirstProcessorLink);
+    SetCallWait({});
     std::lock_guard lock(mutex);
     handed = true;
     tryOverWhenHanded = tryOver;
   });
   hand->join();
   EXPECT_TRUE(tryOverWhenHanded);
+  EXPECT_TRUE(windowServed);
   {
     // The request's own call: no try of the pass beside it.
     std::lock_guard lock(mutex);
