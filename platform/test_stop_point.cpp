@@ -13,18 +13,22 @@ namespace quorlen {
 
 namespace {
 
-// The stop the file asks of this program at this step, taken: only the
+// The stop `file` asks of this program at this step, taken: only the
 // process that removes the file stops.
-bool TakeStopOfFile(const char* step) {
-  const char* file = std::getenv(kTestStopPointFileVariable);
-  if (file == nullptr || *file == '\0') return false;
+bool TakeStopOf(const std::string& file, const char* step) {
   std::string program;
   std::string wanted;
   {
     std::ifstream in(file);
     if (!(in >> program >> wanted)) return false;
   }
-  return program == program_invocation_short_name && wanted == step && ::unlink(file) == 0;
+  return program == program_invocation_short_name && wanted == step && ::unlink(file.c_str()) == 0;
+}
+
+bool TakeStopOfFile(const char* step) {
+  const char* file = std::getenv(kTestStopPointFileVariable);
+  if (file == nullptr || *file == '\0') return false;
+  return TakeStopOf(file, step) || TakeStopOf(std::string(file) + "." + program_invocation_short_name, step);
 }
 
 }  // namespace

@@ -7,7 +7,9 @@
 //  - QUORLEN_TEST_STOP_POINT_FILE names a file holding "<program> <step>"
 //    (the program's file name): the first process of that program to pass the
 //    step removes the file and stops, once; a test writes the file when it
-//    wants the stop, whichever process started the program.
+//    wants the stop, whichever process started the program. The same file's
+//    name with ".<program>" after it asks that program alone, so a test can
+//    ask two programs to stop at once, whichever reaches its step first.
 // Stopping is all it can do.
 namespace quorlen {
 

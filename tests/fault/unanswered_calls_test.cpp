@@ -474,6 +474,10 @@ TEST_P(LateApprovalCrossingTheReversalTest, TheRowAndTheHostsReversalsFollowTheH
   };
   if (c.hold == TCrossHold::ServerAndKdrComAtTheNote || c.hold == TCrossHold::ServerAsItsCallReturned) {
     testing::AskToStopAt("QorlnSrv", kStepReversalAnswered);
+    // KdrCom may reach its note before the server its point, or after it.
+    if (c.hold == TCrossHold::ServerAndKdrComAtTheNote) {
+      testing::AskToStopAtAsWell(kLateNoteWriter.Program, kLateNoteWriter.HoldStep);
+    }
   } else if (c.hold == TCrossHold::ServerAtItsSettling) {
     testing::AskToStopAt("QorlnSrv", kReversalSettleWriter.HoldStep);
   }
@@ -481,7 +485,6 @@ TEST_P(LateApprovalCrossingTheReversalTest, TheRowAndTheHostsReversalsFollowTheH
                                             CardRequest("QV_SALE", "30.02", "R401") + "</TRANSACTION></QVTRANSACTION>");
   if (c.hold == TCrossHold::ServerAndKdrComAtTheNote) {
     ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); })) << Log();
-    testing::AskToStopAt(kLateNoteWriter.Program, kLateNoteWriter.HoldStep);
     ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); })) << Log();
     hold("QorlnSrv", std::chrono::seconds(1));
     hold("KdrCom", std::chrono::seconds(2));

@@ -608,7 +608,10 @@ class Host:
 # writes the port number into PORTFILE. Each message comes and goes as a 2-byte big-endian length and
 # the bytes. SCRIPT is a JSON object with the options above that apply to a
 # connection ("answers", "default", "queue", "approve", "approval", "fresh_approvals", "decline", "silent",
-# "silent_first", "slow",
+# "silent_first", "slow", "gate" (a file's path: the file holds how many
+# requests, counted over all connections in the order they came, the host
+# may answer; a later one waits until the file lets it through, "slow" then
+# its bound),
 # "slow_first", "approve_at_reversal", "approve_after_reversal", "twice", "repeat_first", "same_second", "stale"), "late"
 # (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
@@ -737,11 +740,31 @@ def count_reversal(script, counter):
         reversal_came.notify_all()
 
 
+def gate_opened_for(path):
+    """How many requests the gate's file lets the host answer (none while
+    it is missing or being written)."""
+    try:
+        with open(path) as f:
+            return int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0
+
+
 def wait_slow(script, message, seconds):
-    """Waits the "slow" seconds of a request; with "approve_at_reversal" only
+    """Waits the "slow" seconds of a request; with "gate" only until the
+    gate's file lets it through (the test opens it once it has done what it
+    must do while the host holds the call); with "approve_at_reversal" only
     until a reversal comes, and a reversal that long after it came; with
     "approve_after_reversal" until a reversal was answered and that long
     after it, a reversal not at all."""
+    if "gate" in script:
+        with drop_lock:
+            script["gated"] = script.get("gated", 0) + 1
+            number = script["gated"]
+        deadline = time.monotonic() + seconds
+        while gate_opened_for(script["gate"]) < number and time.monotonic() < deadline:
+            time.sleep(0.05)
+        return
     after = "approve_after_reversal" in script
     if "approve_at_reversal" not in script and not after:
         time.sleep(seconds)

@@ -1,6 +1,8 @@
 // The real QorlnSrv on a desktop of its own (a virtual display with a window
 // manager and a tray), selling through KdrCom over TLS to the first
-// processor's simulated host, which holds every call a few seconds. Points of
+// processor's simulated host, which holds the first call until the test has
+// done what it does during it (its gate opened), however slow a loaded
+// machine makes the owner's steps; the calls after it are answered at once. Points of
 // sale write forty sales (or twenty TCP clients send theirs) during the
 // first call, and the owner gives one of the window's commands then, from the
 // tray or the monitor window's menu, with the mouse and the keys.
@@ -95,6 +97,9 @@ struct TCommand {
   bool holdsTheWork;
   // Whether it restarts the server (the restart program starts it again).
   bool restarts = false;
+  // How many of the steps the owner takes while the host holds the call
+  // (-1: all); the later ones answer what shows once it took effect.
+  int stepsInTheCall = -1;
 };
 
 // A command as a test's name shows it.
@@ -147,7 +152,8 @@ const std::vector<TCommand>& Commands() {
        "",
        "Server shutdown",
        true,
-       true},
+       true,
+       4},
       // The form opens at once; its run waits for the call in hand, and the
       // server for the run. Nothing to convert here: the box that says so
       // stands once the run has ended.
@@ -177,12 +183,15 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
   void SetUp() override {
     DesktopServerTest::SetUp();
     if (!Ready()) return;
-    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
-                                                      R"({"tls": "host", "slow": )" + std::to_string(hostSlow_) + "}");
+    host_ = std::make_unique<testing::TarnwellIpHost>(
+        root_.File("ip-host"), R"({"tls": "host", "slow": )" + std::to_string(kHostHoldsAtMost.count()) +
+                                   R"(, "gate": ")" + Gate() + R"("})");
     ASSERT_NE(host_->Port(), 0);
     {
       const TOnDesktop shown(*desktop_);
-      StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
+      // The link waits for the held call longer than the host holds it.
+      StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH,
+                           static_cast<int>(std::chrono::milliseconds(kHostHoldsAtMost + 60s).count()));
     }
     // The owner opens the monitor window from the tray before the first sale.
     // Waited for as every other window is: the tray shows it when it is ready.
@@ -201,6 +210,12 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     RealServerTest::TearDown();
     testing::KillProgramsOfThisRoot("QorlnSrv");
   }
+
+  // The host's gate: the file that says how many calls it may answer.
+  std::string Gate() const { return root_.File("ip-host-gate"); }
+  // The test is done with what it does during the call: the host answers it,
+  // and every later call at once.
+  void OpenTheHost() const { root_.Write("ip-host-gate", "1000000\n"); }
 
   // The host's messages and replies, in the order it saw them.
   std::vector<std::string> HostEvents() const {
@@ -303,6 +318,7 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     EXPECT_TRUE(Eventually([&] { return Log().find("Stop asked (SIGTERM)") != std::string::npos; },
                            testing::Stretched(10s)))
         << what << Log();
+    OpenTheHost();
     const int status = testing::WaitExit(server_, testing::Stretched(60s));
     ASSERT_EQ(status, 0) << what << ": the server did not end after the call in hand\n"
                          << testing::ProcessState(server_) << Log();
@@ -375,7 +391,18 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
       EXPECT_TRUE(HostHolds(1)) << what << ": the dialog waited for the call";
       Picture(what);
     }
+    // Whether the owner was done with the command while the host still held
+    // the first call: then nothing may go out before it takes effect.
+    bool givenDuringTheFirstCall = true;
+    bool opened = false;
+    const auto open = [&] {
+      if (opened) return;
+      givenDuringTheFirstCall = HostHolds(1);
+      OpenTheHost();
+      opened = true;
+    };
     for (std::size_t i = 0; i < command.give.size(); ++i) {
+      if (static_cast<int>(i) == command.stepsInTheCall) open();
       const TStep& step = command.give[i];
       const std::string given = Give(before, step);
       Picture(what + "-given-" + std::to_string(i + 1));
@@ -383,9 +410,7 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
                                                << X({kXwininfo, "-root", "-tree"}) << Log();
     }
 
-    // Whether the owner was done with the command while the host still held
-    // the first call: then nothing may go out before it takes effect.
-    const bool givenDuringTheFirstCall = HostHolds(1);
+    open();
     if (!command.effect.empty()) {
       // It takes effect once the call in hand is answered, before the next
       // call goes out.
@@ -460,9 +485,10 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     ExpectEveryRequestAnsweredOnceInOrder(what, firstServersAnswers);
   }
 
+  // The host's bound on its hold: far past any owner's steps, inside the
+  // link's wait (a hold that reaches it fails the test, which says so).
+  static constexpr std::chrono::seconds kHostHoldsAtMost{120};
   std::unique_ptr<testing::TarnwellIpHost> host_;
-  // How long the host holds each call, in seconds.
-  int hostSlow_ = 6;
   std::string monitor_;
   std::vector<std::thread> clients_;
 };
@@ -530,6 +556,7 @@ TEST_F(TcpClientsDuringCallTest, SetupDuringACallAndASigtermAnswerEveryWaitingCl
   ASSERT_TRUE(Eventually([&] { return !NewWindow(before, setup.shows).empty(); }, testing::Stretched(20s)))
       << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the dialog waited for the call";
+  OpenTheHost();
   ASSERT_TRUE(Eventually([&] { return Log().find(setup.effect) != std::string::npos; }, testing::Stretched(60s)))
       << Log();
   TerminateAndExpectEndAfterTheCallInHand("Setup with TCP clients");
@@ -605,10 +632,7 @@ TEST_F(OwnersStopTest, StopThenSetupAndItsExitLeaveTheServerStopped) {
 // is inside a call is in the log file at once, the call still held, not once
 // the work is free; the same line given again just before a SIGTERM is in the
 // file when the server has ended.
-class OtherThreadsLinesTest : public WindowCommandsFixture {
- protected:
-  OtherThreadsLinesTest() { hostSlow_ = 12; }
-};
+using OtherThreadsLinesTest = WindowCommandsFixture;
 
 TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) {
   const std::string line = "This installation of Quorlen Server has no help file";
@@ -629,16 +653,13 @@ TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) 
   const std::vector<TWindow> before = Shown();
   help();
   if (HasFatalFailure()) return;
-  const bool givenDuringTheCall = HostHolds(1);
-  // The file has it while the host still holds the call (12 s), or the call
-  // ended first.
-  bool inTheFile = false;
-  ASSERT_TRUE(Eventually([&] { return (inTheFile = Log().find(line) != std::string::npos) || !HostHolds(1); },
-                         testing::Stretched(20s)));
-  if (givenDuringTheCall) {
-    EXPECT_TRUE(inTheFile) << "the window's line waited for the call\n" << Log();
-  }
+  // The file has it while the host still holds the call.
+  ASSERT_TRUE(HostHolds(1)) << Log();
+  EXPECT_TRUE(Eventually([&] { return Log().find(line) != std::string::npos; }, testing::Stretched(20s)))
+      << "the window's line waited for the call\n" << Log();
+  EXPECT_TRUE(HostHolds(1)) << Log();
   Picture("help-during-the-call");
+  OpenTheHost();
   // Its box closed, Help again and the stop at once.
   ASSERT_FALSE(Give(before, {"Quorlen Server", {"key", "Return"}}).empty()) << X({kXwininfo, "-root", "-tree"});
   ASSERT_TRUE(Eventually([&] { return NewWindow(before, "Quorlen Server").empty(); }, testing::Stretched(20s)));
@@ -655,8 +676,9 @@ TEST_F(OtherThreadsLinesTest, AWindowsLineIsInTheFileDuringTheCallAndAtTheStop) 
   ExpectEveryRequestAnsweredOnceInOrder("Help, then a SIGTERM", static_cast<std::size_t>(kWaitingSales));
 }
 
-// A request file of several sales, each a call of 5 s at the host, and an ask
-// of the window's that stops or holds the work given during its first line:
+// A request file of several sales, the first line's call held at the host
+// until the owner has given an ask of the window's that stops or holds the
+// work (the later lines' calls answered at once):
 // the log's Stop 2 s into it, or Setup as soon as it is at the host. As a
 // SIGTERM does, the ask is taken once the line in hand is answered: at most
 // that line (and one taken at that instant) reaches the host, the lines after
@@ -694,10 +716,7 @@ std::string LineOutcomes(const std::string& answer) {
   return outcomes;
 }
 
-class HoldAtTheLineTest : public WindowCommandsFixture, public ::testing::WithParamInterface<THoldCase> {
- protected:
-  HoldAtTheLineTest() { hostSlow_ = 5; }
-};
+class HoldAtTheLineTest : public WindowCommandsFixture, public ::testing::WithParamInterface<THoldCase> {};
 
 TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
   const THoldCase hold = GetParam();
@@ -716,6 +735,7 @@ TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
   MenuKeys(menu, hold.keys);
   const std::size_t callsWhenAsked = Count("message");
   Picture(std::string(hold.name) + "-waits");
+  OpenTheHost();
 
   // Taken once the line in hand is answered: the server stops.
   ASSERT_TRUE(Eventually([&] { return Log().find("Quorlen Server Stopped") != std::string::npos; },
@@ -737,8 +757,9 @@ TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
   Picture(std::string(hold.name) + "-taken");
   if (*hold.shows != '\0') {
     // Closed, the server starts again and says why.
-    const std::string dialog = NewWindow(before, hold.shows);
-    ASSERT_FALSE(dialog.empty()) << X({kXwininfo, "-root", "-tree"});
+    std::string dialog;
+    ASSERT_TRUE(Eventually([&] { return !(dialog = NewWindow(before, hold.shows)).empty(); }, testing::Stretched(20s)))
+        << X({kXwininfo, "-root", "-tree"});
     X({kXdotool, "windowactivate", "--sync", dialog});
     X({kXdotool, "key", "Escape"});
     ASSERT_TRUE(Eventually([&] { return Nth(Log(), "Quorlen Server Started", 2) != std::string::npos; },
@@ -759,7 +780,7 @@ TEST_P(HoldAtTheLineTest, TheAskIsTakenAfterTheLineInHandAsAStopIs) {
 INSTANTIATE_TEST_SUITE_P(Asks, HoldAtTheLineTest, ::testing::ValuesIn(kHoldCases),
                          [](const ::testing::TestParamInfo<THoldCase>& info) { return std::string(info.param.name); });
 
-// A change the owner confirms during a call of 12 s, a SIGTERM following it
+// A change the owner confirms during a held call, a SIGTERM following it
 // in the same call: the change is carried out before the server ends, or the
 // trace and the audit say it was not done; a processor change saved so
 // restarts nothing (the stop wins).
@@ -785,10 +806,7 @@ const std::vector<TConfirmedCase>& ConfirmedCases() {
   return cases;
 }
 
-class ConfirmedThenStoppedTest : public WindowCommandsFixture, public ::testing::WithParamInterface<TConfirmedCase> {
- protected:
-  ConfirmedThenStoppedTest() { hostSlow_ = 12; }
-};
+class ConfirmedThenStoppedTest : public WindowCommandsFixture, public ::testing::WithParamInterface<TConfirmedCase> {};
 
 TEST_P(ConfirmedThenStoppedTest, TheChangeIsDoneOrSaidNotDone) {
   const TConfirmedCase confirmed = GetParam();

@@ -1,6 +1,7 @@
 // The real QorlnSrv on a desktop of its own (a virtual display with a window
 // manager and a tray), selling through KdrCom over TLS to the first
-// processor's simulated host, which holds every call a few seconds, while
+// processor's simulated host, which holds each call until the test has done
+// what it does during it (however slow a loaded machine makes that), while
 // points of sale keep writing sales. While the host holds a call the tray
 // icon's menu opens and the monitor window comes up and shows the call's
 // lines; the tray's Exit chosen during the next call ends the server once
@@ -48,16 +49,22 @@ class WindowDuringCallTest : public testing::DesktopServerTest {
   void SetUp() override {
     DesktopServerTest::SetUp();
     if (!Ready()) return;
-    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"tls": "host", "slow": 6})");
+    // Held at most 120 s, inside the link's wait.
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
+                                                      R"({"tls": "host", "slow": 120, "gate": ")" + Gate() + R"("})");
     ASSERT_NE(host_->Port(), 0);
     const TOnDesktop shown(*desktop_);
-    StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH);
+    StartSellingToIpHost(host_->Port(), QUORLEN_KDRCOM_PATH, 180000);
   }
   void TearDown() override {
     sending_ = false;
     if (pointOfSale_.joinable()) pointOfSale_.join();
     RealServerTest::TearDown();
   }
+
+  // The host's gate: the file that says how many calls it may answer.
+  std::string Gate() const { return root_.File("ip-host-gate"); }
+  void LetTheHostAnswer(int calls) const { root_.Write("ip-host-gate", std::to_string(calls) + "\n"); }
 
   // The host's calls and answers, in the order it saw them.
   std::vector<std::string> HostEvents() const {
@@ -130,6 +137,7 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
   MenuKeys(menu, {"Down", "Return"});  // "&Open Quorlen Server"
   EXPECT_TRUE(Eventually([&] { return MonitorShown(); }, testing::Stretched(10s))) << X({kXwininfo, "-root", "-tree"});
   EXPECT_TRUE(HostHolds(1)) << "the window waited for the call";
+  LetTheHostAnswer(1);
 
   // During the next call: Exit from the tray's menu, and Yes.
   ASSERT_TRUE(Eventually([&] { return HostHolds(2); }, testing::Stretched(60s))) << Log();
@@ -147,6 +155,7 @@ TEST_F(WindowDuringCallTest, TheTrayAndTheWindowAnswerWhileTheHostHoldsACallAndE
                          testing::Stretched(10s)))
       << Log();
   EXPECT_TRUE(HostHolds(2)) << "the question waited for the call" << ::testing::PrintToString(HostEvents()) << Log();
+  LetTheHostAnswer(2);
 
   // The server ends once that call is answered.
   const int status = testing::WaitExit(server_, testing::Stretched(60s));

@@ -18,8 +18,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "common/base/qv_constants.h"
 #include "common/crypto/encryption_key.h"
 #include "platform/event_log.h"
+#include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "common/system/security_service.h"
@@ -143,6 +145,12 @@ void AskToStopAt(const std::string& program, const char* point) {
   const char* file = std::getenv(kTestStopPointFileVariable);
   ASSERT_NE(file, nullptr);
   ASSERT_TRUE(WriteFileAtomic(file, program + " " + point + "\n"));
+}
+
+void AskToStopAtAsWell(const std::string& program, const char* point) {
+  const char* file = std::getenv(kTestStopPointFileVariable);
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(WriteFileAtomic(std::string(file) + "." + program, program + " " + point + "\n"));
 }
 
 bool StoppedAtItsPoint(const std::string& program) {
@@ -418,12 +426,17 @@ void RealServerTest::LaunchServer(bool waitForStart) {
   StoreListenerPort(port);
 }
 
-void RealServerTest::StartSellingToIpHost(int hostPort, const std::string& kdrcom) {
+void RealServerTest::StartSellingToIpHost(int hostPort, const std::string& kdrcom, int receiveTimeoutMs) {
   const pid_t defaults =
       testing::Start({BuildDir() + "/server/shell/QorlnSrvDefaults", "--ip", "127.0.0.1:" + std::to_string(hostPort),
                       "--ca-bundle", SourceDir() + "/tests/peers/tls/ca.pem"},
                      root_.File("defaults.out"));
   ASSERT_EQ(WaitExit(defaults), 0) << root_.Read("defaults.out");
+  if (receiveTimeoutMs != 0) {
+    TMemIniFile merchant(MapPath(TwlIniPath));
+    merchant.WriteString("IP LINK", "RECEIVETIMEOUT", std::to_string(receiveTimeoutMs));
+    ASSERT_TRUE(merchant.UpdateFile());
+  }
   const pid_t registration = testing::Start({kdrcom, "/RegServer"}, root_.File("register.out"));
   ASSERT_EQ(WaitExit(registration), 0);
   training_ = false;

@@ -34,6 +34,9 @@ void KillProgramsOfThisRoot(const std::string& program);
 // Asks the program to stop itself the next time it passes the point
 // (test_stop_point.h), through the file the test's programs are told of.
 void AskToStopAt(const std::string& program, const char* point);
+// The same, beside a stop already asked of another program (through the
+// program's own file): both stop, in whichever order they reach their points.
+void AskToStopAtAsWell(const std::string& program, const char* point);
 // Whether a process of the program on this root has stopped (at its point).
 bool StoppedAtItsPoint(const std::string& program);
 
@@ -121,8 +124,9 @@ class RealServerTest : public TempRootTest {
   // Installs for the first processor over its IP link (QorlnSrvDefaults) to a
   // simulated host on `hostPort` (TLS, the tests' CA), registers the link
   // server `kdrcom`, and starts the key service and the server selling
-  // through them.
-  void StartSellingToIpHost(int hostPort, const std::string& kdrcom);
+  // through them. `receiveTimeoutMs` (when not 0) is the link's wait for an
+  // answer, for a test whose host holds a call while it works.
+  void StartSellingToIpHost(int hostPort, const std::string& kdrcom, int receiveTimeoutMs = 0);
   // Starts the server alone on the installation and key service already there.
   // With `waitForStart`, also until the listener has told its port, unless the
   // test gave the installation a port of its own.

@@ -334,11 +334,12 @@ TEST_F(IpLinkTest, WhatWaitsBeforeARequestIsHandedOverMessageByMessage) {
 // of the request it answers, never only logged; on a modem line nothing comes
 // after the hang-up.
 TEST_F(IpLinkTest, AnAnswerAfterTheCallEndedHoldsNoLaterCallAndIsReported) {
-  // The call ends within the deadline and a dial's budget, long before the
-  // host's first answer comes; the receive waits longer still.
-  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+  // The call ends within the deadline and a dial's budget (14 s), long
+  // before the host's first answer comes; the receive waits longer still.
+  // The dial's windows are wide enough for a loaded machine.
+  ::setenv(kLinkWindowsVariable, "carrier=4000,enq=2000,frame=3000,deadline=1000,overhead=500", 1);
   const std::string script =
-      R"({"answers": {"000100": "APPROVED 123456", "000200": "APPROVED 654321"}, "slow": 12, "slow_first": 1})";
+      R"({"answers": {"000100": "APPROVED 123456", "000200": "APPROVED 654321"}, "slow": 30, "slow_first": 1})";
   const struct {
     const char* name;
     bool ip;
