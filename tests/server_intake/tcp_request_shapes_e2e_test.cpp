@@ -88,6 +88,27 @@ TEST_F(TcpRequestShapesTest, TwoCommaLinesAreTwoRequestsAndAControlCharacterGoes
   EXPECT_EQ(efsnet_->Calls().size(), 2u) << Log();
 }
 
+// The same through the first processor's IP link: each line its own host
+// call with its own card, and its own row.
+TEST_F(TcpRequestShapesTest, OverTheFirstProcessorsLinkTwoCommaLinesAreTwoCalls) {
+  ASSERT_NO_FATAL_FAILURE(InstallOverIp());
+  const std::string reply = Tcp(std::string("C1,CL,811,") + kCard + ",2712,18.12,55555,1 MAIN,123\r\n" +
+                                "C1,CL,812,5454545454545454,2712,18.14,55555,1 MAIN,456");
+  const std::vector<std::string> lines = SplitTextLines(reply);
+  ASSERT_EQ(lines.size(), 4u) << testing::Visible(reply) << Log();
+  EXPECT_EQ(lines[0].rfind("\"Y", 0), 0u) << lines[0] << Log();
+  EXPECT_EQ(lines[1].rfind("\"Y", 0), 0u) << lines[1] << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 2u) << Log();
+  const std::string first = FromHex(messages[0]);
+  const std::string second = FromHex(messages[1]);
+  EXPECT_NE(first.find(kCard), std::string::npos);
+  EXPECT_EQ(first.find("5454545454545454"), std::string::npos);
+  EXPECT_NE(second.find("5454545454545454"), std::string::npos);
+  EXPECT_EQ(second.find(kCard), std::string::npos);
+  EXPECT_EQ(Rows("AMT"), (std::vector<std::string>{"1812", "1814"}));
+}
+
 TEST_F(TcpRequestShapesTest, AFixedForceWithoutAnIdCompletesItsPreAuthorisationAndAnUnknownIdIsRefused) {
   ASSERT_NO_FATAL_FAILURE(InstallEfsNet());
   const std::vector<std::pair<int, std::string>> card = {{37, kCard}, {57, "2712"}, {64, "27.00"}, {190, "R-PA1"}};
