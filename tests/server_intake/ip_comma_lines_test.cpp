@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_text.h"
 #include "server/intake/icv_qv_request_file.h"
 #include "server/intake/request_codes.h"
 #include "tests/server_intake/intake_fixture.h"

@@ -12,6 +12,7 @@
 
 #include "common/base/text_helpers.h"
 #include "tests/fault/host_agreement_fixture.h"
+#include "tests/support/pos_clients.h"
 #include "tests/support/real_server.h"
 
 namespace quorlen {
