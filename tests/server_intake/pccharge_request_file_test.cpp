@@ -739,7 +739,7 @@ TEST_F(PCChargeFollowUpTest, AForceWithoutAnIdLooksItsPreAuthorisationUp) {
     SCOPED_TRACE(c.code);
     std::string answer;
     const std::vector<TQVTran> processed =
-        RunFile("StoreA", Record(c.code, {{37, "4111111111111111"}, {57, "2712"}, {64, "8.00"}, {190, "R7"}}), answer);
+        RunFile("StoreA", Record(c.code, {{37, "4111111111111111"}, {57, "1227"}, {64, "8.00"}, {190, "R7"}}), answer);
     ASSERT_EQ(processed.size(), 1u);
     EXPECT_EQ(processed[0].TRANSACTIONTYPE, c.type);
     EXPECT_EQ(processed[0].LOCATEPREAUTH, c.looksUp);

@@ -112,7 +112,9 @@ TEST_F(TcpRequestShapesTest, OverTheFirstProcessorsLinkTwoCommaLinesAreTwoCalls)
 
 TEST_F(TcpRequestShapesTest, AFixedForceWithoutAnIdCompletesItsPreAuthorisationAndAnUnknownIdIsRefused) {
   ASSERT_NO_FATAL_FAILURE(InstallEfsNet());
-  const std::vector<std::pair<int, std::string>> card = {{37, kCard}, {57, "2712"}, {64, "27.00"}, {190, "R-PA1"}};
+  // Columns 57-60 are read with their halves swapped into the record's expiry,
+  // which keeps the year first: "1227" is December 2027.
+  const std::vector<std::pair<int, std::string>> card = {{37, kCard}, {57, "1227"}, {64, "27.00"}, {190, "R-PA1"}};
   const std::string authorised = Fixed(FixedRecord("04", card));
   EXPECT_EQ(Result(authorised), "CAPTURED") << authorised << Log();
   ASSERT_EQ(Methods(), std::vector<std::string>{"CreditCardAuthorize"});
