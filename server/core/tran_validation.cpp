@@ -18,6 +18,7 @@
 #include "common/cards/cc_util.h"
 #include "common/cards/field_validators.h"
 #include "common/com/outcome_words.h"
+#include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/request_settings.h"
 #include "common/cards/option_tables.h"
@@ -595,8 +596,19 @@ bool RunValidator(const ValidatorDef& v, TQVTran& tran, ValidationSettings& sett
   return valid;
 }
 
+// Whether the id is one of the EFSNet stores' own, by which an IP request
+// is given its store (letter case aside, as there).
+bool IsConcordStoreID(const std::string& merchantId) {
+  const TConcordINI stores;
+  for (int i = 0; i < stores.StoreCount; ++i) {
+    if (SameName(stores.GetStoreID(i), merchantId)) return true;
+  }
+  return false;
+}
+
 // The merchant of an IP request: under the first processor one of the
-// merchant list, under EFSNet one of the multi-merchant list.
+// merchant list, under EFSNet one of the multi-merchant list or a store's
+// own id (the id a fixed record carries in its merchant columns).
 bool ResolveIPMerchant(TQVTran& tran, ValidationSettings& settings, std::string& error) {
   const TVSKKDRini& merchants = settings.Merchant();
   if (merchants.CreditCardProcessor == 0) {
@@ -636,7 +648,7 @@ bool ResolveIPMerchant(TQVTran& tran, ValidationSettings& settings, std::string&
     int matches = 0;
     for (int i = 0; i < count; ++i)
       if (server.GetMultiMerchantID(i) == tran.MERCHANTID) ++matches;
-    if (matches == 0 && !tran.MERCHANTID.empty()) {
+    if (matches == 0 && !tran.MERCHANTID.empty() && !IsConcordStoreID(tran.MERCHANTID)) {
       TransactLog(true, 0, "ERROR: Invalid Merchant ID");
       error = "Invalid Merchant ID";
       return false;

@@ -91,6 +91,15 @@ std::vector<std::string> MaskCardLikeFields(std::vector<std::string> fields) {
   return fields;
 }
 
+// The first field, counted from 0, that holds a control character once
+// trimmed (its ends are blanks to the format); the count of fields when none does.
+std::size_t ControlCharacterField(const std::vector<std::string>& fields) {
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    if (HasControlCharacter(fields[k])) return k;
+  }
+  return fields.size();
+}
+
 }  // namespace
 
 std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
@@ -103,7 +112,12 @@ bool TICVQVRequestFile::Load(TRequest& request) {
   TakeRequest(request);
   if (requestKind_ == TRequest::kFileRequest) return RenameRequestToHold(kIcvQvProtocol) && LoadHldFile();
   if (requestKind_ == TRequest::kIPRequest) {
-    requestLines_.assign(1, request.GetRequestText());
+    // Each line of the text is a transaction of its own, as each line of a
+    // file is: one line's text never runs on into another's last field. A
+    // NUL does not end it here, as it ends a file's text: the lines after it
+    // were sent to be answered, and the one holding it is refused (GetTran).
+    requestLines_ = SplitTextLines(request.GetRequestText());
+    DropBlankRequestLines();
     return true;
   }
   return false;
@@ -206,6 +220,15 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
   if (!oversize && !ParseFile(index, tran)) return false;
   try {
     if (oversize) RefuseOversizeLine(index);
+    if (const std::size_t field = ControlCharacterField(fields_); field < fields_.size()) {
+      // A control character inside a field would reach the host inside its
+      // value, where it may end or move the host's own fields: nothing of
+      // such a line goes anywhere.
+      const std::string why = "Control character in field " + std::to_string(field + 1) + " of the request line";
+      TransactLog(true, 0, "Request line " + std::to_string(index + 1) + " refused: " + why);
+      AnswerUnread(tran, why);
+      return false;
+    }
     if (const TRequestCode* code = FindRequestCode(DebugTestTransaction(index))) {
       ReadRequestCode(*code, fields_, tran);
     } else {
@@ -218,17 +241,21 @@ bool TICVQVRequestFile::GetTran(int index, TQVTran& tran) {
     return true;
   } catch (const std::exception& e) {
     TraceError("GetTran", e);
-    tran.RESULT_SUCCESS = false;
-    tran.RESULT_DESCRIPTION = "Error reading transaction request";
-    // Not processed, but answered: every line of a request gets its answer,
-    // and every answer its audit entry. The line could not be read, so the
-    // entry names no type, only what the line had filled in before it failed.
-    TQVTran unread = tran;
-    unread.TRANSACTIONTYPE = ttNone;
-    AuditOwnAnswer(unread);
-    AddTransactionResultToAnswerFile(tran);
+    AnswerUnread(tran, "Error reading transaction request");
     return false;
   }
+}
+
+void TICVQVRequestFile::AnswerUnread(TQVTran& tran, const std::string& why) {
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = why;
+  // Not processed, but answered: every line of a request gets its answer,
+  // and every answer its audit entry. The line could not be read, so the
+  // entry names no type, only what the line had filled in before it failed.
+  TQVTran unread = tran;
+  unread.TRANSACTIONTYPE = ttNone;
+  AuditOwnAnswer(unread);
+  AddTransactionResultToAnswerFile(tran);
 }
 
 void TICVQVRequestFile::CompleteTran(TQVTran& tran) {

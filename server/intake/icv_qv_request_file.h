@@ -2,7 +2,8 @@
 // The request format of plain text lines: one transaction per line, fields
 // separated by commas, the first field a request code of the ICVerify, QV or
 // gift family (request_codes.h). File requests are ".req" files (hold ".hld",
-// answer ".ans"); an IP request is one text received over TCP.
+// answer ".ans"); an IP request is one text received over TCP, whose lines
+// are the request's lines as a file's are.
 #include <string>
 #include <vector>
 
@@ -25,8 +26,8 @@ class TICVQVRequestFile : public TRequestFile {
   int Count() override;
   // Parses line `index` and fills the record. True also for an unrecognized
   // code and the report codes (the record then carries the answer). False
-  // when the line cannot be read; that line is then answered declined and
-  // audited here.
+  // when the line cannot be read, or a field of it holds a control
+  // character; that line is then answered declined and audited here.
   bool GetTran(int index, TQVTran& tran) override;
   // Field 0 of the line parsed last.
   std::string DebugTestTransaction(int index) override;
@@ -50,6 +51,8 @@ class TICVQVRequestFile : public TRequestFile {
   // least one line.
   void TakeRequestLines(std::string text);
   bool ParseFile(int index, TQVTran& tran);
+  // A line that is not read is answered declined with why, and audited.
+  void AnswerUnread(TQVTran& tran, const std::string& why);
   void CompleteTran(TQVTran& tran);
   // The request line as it may be echoed: account masked, no track, CVV2 or PIN block.
   std::string ShowableRequestLine(const std::string& line) const;

@@ -110,8 +110,8 @@ constexpr auto kAnswerFields = std::to_array<TPCChargeAnswerRow>({
     {70, 10, asField, "QVID"},
     {80, 3, asField, "ITEMNO"},
     {83, 1, asField, "BATCHNO"},
-    // Blank in every card answer; the outcome of a request that has no card
-    // columns to answer by.
+    // Blank in an approved card answer; why a record was not approved, and
+    // the outcome of a request that has no card columns to answer by.
     {84, 39, asOutcomeWords, nullptr},
     {123, 3, asLiteral, "-1 "},
     {127, 1, asField, "RESULT_CVRESULTCODE"},
@@ -191,6 +191,16 @@ void ReadPCChargeFields(TPCChargeFamily family, const std::string& code, const s
   }
 }
 
+const TPCChargeFieldRow* PCChargeFieldWithControlCharacter(TPCChargeFamily family, const std::string& code,
+                                                           const TQVTran& tran) {
+  for (const TPCChargeFieldRow& row : PCChargeRequestFields(family)) {
+    if (!CodeListed(row.codes, code)) continue;
+    const std::string* field = tran.FindText(row.field);
+    if (field != nullptr && HasControlCharacter(*field)) return &row;
+  }
+  return nullptr;
+}
+
 std::span<const TPCChargeAnswerRow> PCChargeAnswerFields() { return kAnswerFields; }
 
 std::string PCChargeResultText(const TQVTran& tran) {
@@ -240,8 +250,9 @@ std::string BatchClosedWords(const std::string& adminLine) {
 }  // namespace
 
 std::string PCChargeOutcomeWords(const TQVTran& tran) {
-  if (tran.IsCreditCardOrCheck() || tran.IsGift()) return {};
+  // A refusal's result text is a word or a number at most: the words say why.
   if (!tran.RESULT_SUCCESS) return tran.RESULT_DESCRIPTION;
+  if (tran.IsCreditCardOrCheck() || tran.IsGift()) return {};
   if (tran.TRANSACTIONTYPE == ttForceBalance) return BatchClosedWords(tran.RESULT_ADMINLINE);
   return tran.RESULT_DESCRIPTION;
 }

@@ -60,6 +60,12 @@ std::span<const TPCChargeFieldRow> PCChargeRequestFields(TPCChargeFamily family)
 void ReadPCChargeFields(TPCChargeFamily family, const std::string& code, const std::string& text,
                         TQVTran& tran);
 
+// The first of the family's fields of `code` whose value in the record holds
+// a control character (its ends were trimmed where the row trims); nullptr
+// when none does.
+const TPCChargeFieldRow* PCChargeFieldWithControlCharacter(TPCChargeFamily family, const std::string& code,
+                                                           const TQVTran& tran);
+
 // Source of an answer field.
 enum TPCChargeAnswerSource {
   asResultText,  // the result text (PCChargeResultText)
@@ -84,8 +90,8 @@ std::string PCChargeResultText(const TQVTran& tran);
 // What happened, in words, for a request whose other columns cannot say it:
 // a batch close's batch number, count and net total as the host gave them,
 // or why it did not close; a code the server does not take or a record it
-// could not read, why. Empty for a card, check, debit or gift transaction,
-// whose own columns answer it.
+// could not read, why; any record not approved, why. Empty for an approved
+// card, check, debit or gift transaction, whose own columns answer it.
 std::string PCChargeOutcomeWords(const TQVTran& tran);
 
 // The 128-character answer record; `resultText` is the text of columns 1-21.

@@ -146,18 +146,35 @@ bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
     if (row != nullptr) {
       tran.TRANSACTIONTYPE = row->type;
       ReadPCChargeFields(row->family, code, RequestText(), tran);
-      if (row->followUp && row->type != ttNone && !tran.QVID.empty() &&
-          LoadOriginalTran(tran) == TOriginal::OtherMerchant) {
-        tran.REQUESTFORMAT = rfFixedRecord;
-        CompleteTran(tran);
-        tran.RESULT_SUCCESS = false;
-        tran.RESULT_DESCRIPTION = kOtherMerchantDescription;
-        TransactLog(true, 0, "Transaction id " + tran.QVID + " refused: the stored transaction is not of merchant " +
-                                 RequestMerchantID(tran));
-        // Not processed, but answered, and audited as every answer is.
-        AuditOwnAnswer(tran);
-        AddTransactionResultToAnswerFile(tran);
+      if (const TPCChargeFieldRow* field = PCChargeFieldWithControlCharacter(row->family, code, tran)) {
+        // It would reach the host inside the value, where it may end or
+        // move the host's own fields: nothing of such a record goes anywhere.
+        const std::string why = "Control character in columns " + std::to_string(field->first) + "-" +
+                                std::to_string(field->last);
+        RefuseRecord(tran, why, "Request record refused: " + why);
         return false;
+      }
+      if (row->followUp && row->type != ttNone && !tran.QVID.empty()) {
+        switch (LoadOriginalTran(tran)) {
+          case TOriginal::Taken:
+            break;
+          case TOriginal::OtherMerchant:
+            RefuseRecord(tran, kOtherMerchantDescription,
+                         "Transaction id " + tran.QVID + " refused: the stored transaction is not of merchant " +
+                             RequestMerchantID(tran));
+            return false;
+          case TOriginal::NotFound:
+            // The record names the one transaction it follows up: another
+            // one found by its card, amount or receipt is not the one named.
+            RefuseRecord(tran, kOriginalNotFoundDescription,
+                         "Transaction id " + tran.QVID + " refused: no stored transaction has it");
+            return false;
+        }
+      } else if (row->type == ttForce) {
+        // Without an id (the card record has no column for an approval code)
+        // a force finds the pre-authorisation it completes by its card,
+        // amount and receipt, as the force with a tip does.
+        tran.LOCATEPREAUTH = true;
       }
     } else {
       tran.RESULT_SUCCESS = false;
@@ -185,6 +202,17 @@ bool TPCChargeRequestFile::GetTran(int, TQVTran& tran) {
   }
 }
 
+void TPCChargeRequestFile::RefuseRecord(TQVTran& tran, const std::string& why, const std::string& trace) {
+  tran.REQUESTFORMAT = rfFixedRecord;
+  CompleteTran(tran);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_DESCRIPTION = why;
+  TransactLog(true, 0, trace);
+  // Not processed, but answered, and audited as every answer is.
+  AuditOwnAnswer(tran);
+  AddTransactionResultToAnswerFile(tran);
+}
+
 std::string TPCChargeRequestFile::RequestMerchantID(const TQVTran& tran) const {
   // An IP request names its merchant (validation resolves it from the id the
   // request carries); one that names none is taken as the merchant a request
@@ -198,10 +226,7 @@ TPCChargeRequestFile::TOriginal TPCChargeRequestFile::LoadOriginalTran(TQVTran& 
   const TQVEncrypt cipher;
   // The id is checked as a number before it goes into the statement.
   database.Exec("select  * from qvtransaction where qvid = ?", {TransactionIdValue(tran.QVID)});
-  if (!database.Next()) {
-    if (tran.ORIGINALAPPROVAL.empty()) tran.LOCATEPREAUTH = true;
-    return TOriginal::NotFound;
-  }
+  if (!database.Next()) return TOriginal::NotFound;
   // A request may complete only a transaction of its own merchant.
   if (Trim(database.FieldByName("MERCHANTID").AsString()) != RequestMerchantID(tran)) return TOriginal::OtherMerchant;
   tran.ITEMNO = database.FieldByName("ITEMNO").AsString();

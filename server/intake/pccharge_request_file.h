@@ -18,6 +18,8 @@ class TPCChargeRequestFile : public TRequestFile {
   // Description of a follow-up whose transaction id names a stored
   // transaction of another merchant.
   static constexpr const char* kOtherMerchantDescription = "Original transaction not found for this merchant";
+  // Description of a follow-up whose transaction id names no stored transaction.
+  static constexpr const char* kOriginalNotFoundDescription = "Original transaction not found";
 
   TPCChargeRequestFile() = default;
 
@@ -32,9 +34,11 @@ class TPCChargeRequestFile : public TRequestFile {
   bool Finish(TRequest& request) override;
   int Count() override;
   // True also for an unsupported code (the record then carries the reason).
-  // False when the record cannot be read, and for a follow-up whose
-  // transaction id names another merchant's transaction: that one is answered
-  // declined and audited here, and not processed.
+  // False when the record cannot be read, when a field it reads holds a
+  // control character, and for a follow-up whose transaction id names no
+  // stored transaction or another merchant's: that one is answered declined
+  // with why and audited here, and not processed. A force without an id
+  // looks its pre-authorisation up.
   bool GetTran(int index, TQVTran& tran) override;
   // The transaction code, columns 61-62 (two characters, '0' in front).
   std::string DebugTestTransaction(int index) override;
@@ -58,6 +62,9 @@ class TPCChargeRequestFile : public TRequestFile {
   void TakeRequestLines(const std::string& text);
   // Completes a follow-up from the stored transaction its id names.
   TOriginal LoadOriginalTran(TQVTran& tran);
+  // Answers a record that is not processed, declined with why (traced as
+  // `trace`), and audits it.
+  void RefuseRecord(TQVTran& tran, const std::string& why, const std::string& trace);
   // The merchant a follow-up's original transaction must belong to.
   std::string RequestMerchantID(const TQVTran& tran) const;
   void CompleteTran(TQVTran& tran);

@@ -108,8 +108,8 @@ std::string AnswerOfReadyPath(const std::string& readyPath);
 
 class TRequestFile {
  public:
-  // The most bytes of one request line. An IP request holds one line of any
-  // format and is at most 64 KiB, so a longer line is no transaction of any
+  // The most bytes of one request line. An IP request is at most 64 KiB,
+  // so a longer line is no transaction of any
   // format: it is not read, and none of its values is copied into the record,
   // the trace, the audit or the answer (what a request holds in memory stays
   // near the size of its file, whatever one field of it holds).

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/com/outcome_words.h"
+#include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
 #include "common/system/transact_log.h"
 #include "platform/settings_pass.h"
@@ -516,6 +517,30 @@ TEST_F(ValidationTest, IPRequestUnderEFSNet) {
   t = Record(ttTotalsReview, {}, rkIP);
   EXPECT_TRUE(t.Validate(error));
   EXPECT_EQ(t.MERCHANTID, "");
+}
+
+// A fixed record carries its merchant id in columns 5-36: an EFSNet store's
+// own id names the merchant as the multi-merchant list does (letter case
+// aside, as the request's store is found by it); another id does not.
+TEST_F(ValidationTest, IPRequestUnderEFSNetNamingAStoresOwnId) {
+  SetProcessor(1);
+  TConcordINI stores;
+  ASSERT_TRUE(stores.AddStore("STORE-0001", "K3y-0f-the-st0re", "C:\\Quorlen\\Transactions\\Store1"));
+  ASSERT_TRUE(stores.AddStore("STORE-0002", "K3y-0f-st0re-tw0", "C:\\Quorlen\\Transactions\\Store2"));
+  stores.Save();
+  const struct {
+    const char* id;
+    bool valid;
+  } cases[] = {{"STORE-0001", true}, {"STORE-0002", true}, {"store-0001", true}, {"", true},
+               {"STORE-0003", false}, {"STORE-000", false}, {"M1", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    std::string error;
+    TQVTran t = Record(ttDebitPurchase, {{"MERCHANTID", c.id}}, rkIP);
+    EXPECT_EQ(t.Validate_General(error), c.valid) << error;
+    EXPECT_EQ(error, c.valid ? "" : "Invalid Merchant ID");
+    EXPECT_EQ(t.MERCHANTID, c.id);
+  }
 }
 
 TEST_F(ValidationTest, EFSNetRefusesRecurringAndContactless) {

@@ -263,11 +263,16 @@ TEST_F(PCChargeTest, ABatchClosesWordsAreReadFromTheHostsLineWhateverItHolds) {
     EXPECT_EQ(PCChargeOutcomeWords(tran), c.words);
     EXPECT_EQ(TPCChargeRequestFile::BuildAnswerRecord(tran).size(), 128u);
   }
-  // A card transaction's own columns answer it: no words.
+  // An approved card transaction's own columns answer it: no words; a
+  // refused one says why.
   TQVTran sale;
   sale.TRANSACTIONTYPE = ttPurchase;
-  sale.RESULT_DESCRIPTION = "Declined";
+  sale.RESULT_SUCCESS = true;
+  sale.RESULT_DESCRIPTION = "APPROVED";
   EXPECT_EQ(PCChargeOutcomeWords(sale), "");
+  sale.RESULT_SUCCESS = false;
+  sale.RESULT_DESCRIPTION = "Declined";
+  EXPECT_EQ(PCChargeOutcomeWords(sale), "Declined");
 }
 
 TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
@@ -286,14 +291,60 @@ TEST_F(PCChargeTest, DeclinedResultTextsFollowTheDescription) {
       {"Declined", "NOT CAPTURED"},
       {"", "NOT CAPTURED"},
   };
-  for (const auto& [description, text] : cases) {
-    TQVTran tran;
-    tran.TRANSACTIONTYPE = ttGiftPurchase;
-    tran.RESULT_DESCRIPTION = description;
-    EXPECT_EQ(TPCChargeRequestFile::GetResultText(tran), text) << description;
-    const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
-    EXPECT_EQ(record.size(), 128u);
-    EXPECT_EQ(record.substr(0, 21), text + std::string(21 - text.size(), ' '));
+  // Every kind of the record says why in columns 84-122, cut to their width.
+  for (const int type : {ttGiftPurchase, ttPurchase, ttForce, ttDebitPurchase, ttCheckMICRVerification}) {
+    for (const auto& [description, text] : cases) {
+      SCOPED_TRACE(std::to_string(type) + " " + description);
+      TQVTran tran;
+      tran.TRANSACTIONTYPE = type;
+      tran.RESULT_DESCRIPTION = description;
+      EXPECT_EQ(TPCChargeRequestFile::GetResultText(tran), text);
+      const std::string record = TPCChargeRequestFile::BuildAnswerRecord(tran);
+      EXPECT_EQ(record.size(), 128u);
+      EXPECT_EQ(record.substr(0, 21), text + std::string(21 - text.size(), ' '));
+      const std::string words = description.substr(0, 39);
+      EXPECT_EQ(record.substr(83, 39), words + std::string(39 - words.size(), ' '));
+    }
+  }
+}
+
+// Hostile records: a control character inside the columns of each field the
+// code reads refuses the record, answered with why and never processed; at
+// a field's ends it is trimmed as a blank (a swapped expiry moves it there).
+// A line end inside a record over TCP is one of them.
+TEST_F(PCChargeTest, AControlCharacterInsideAFieldRefusesTheRecord) {
+  const struct {
+    const char* code;
+    TPCChargeFamily family;
+  } codes[] = {{"01", pfCard}, {"20", pfCheck}, {"22", pfCheck}, {"23", pfCheck}, {"41", pfDebit}, {"31", pfBatch}};
+  for (const auto& c : codes) {
+    for (const TPCChargeFieldRow& row : PCChargeRequestFields(c.family)) {
+      if ((row.treatment & ptEmpty) || (row.codes != nullptr && std::string(row.codes).find(c.code) == std::string::npos)) {
+        continue;
+      }
+      for (const char byte : {'\0', '\r', '\n', '\t', '\x1c', '\x7f'}) {
+        SCOPED_TRACE(std::string(c.code) + " " + row.field + " byte " + std::to_string(static_cast<int>(byte)));
+        std::string value(static_cast<std::size_t>(row.last - row.first + 1), '1');
+        value[1] = byte;
+        traces_.clear();
+        auto request = IPRequest(Record(c.code, {{row.first, value}}));
+        StubProcessing processing;
+        ASSERT_TRUE(processing.Execute(*request));
+        if ((row.treatment & ptSwapExpiry) && byte != '\x7f') {
+          // "1?11" read as "111?": its end, trimmed as a blank (DEL is none).
+          ASSERT_EQ(processing.processed.size(), 1u);
+          EXPECT_EQ(processing.processed[0].EXPIRATION, "111");
+          continue;
+        }
+        EXPECT_TRUE(processing.processed.empty());
+        const std::string why =
+            "Control character in columns " + std::to_string(row.first) + "-" + std::to_string(row.last);
+        ASSERT_EQ(Reply().size(), 128u + 5u) << Reply();
+        EXPECT_EQ(Reply().substr(0, 21), "NOT CAPTURED         ");
+        EXPECT_EQ(Reply().substr(83, 39), why + std::string(39 - why.size(), ' '));
+        EXPECT_TRUE(Traced("Request record refused: " + why));
+      }
+    }
   }
 }
 
@@ -651,14 +702,57 @@ TEST_F(PCChargeFollowUpTest, MerchantFolderNamedTheWindowsWayIsTheRequestsFolder
   EXPECT_EQ(RunFile("StoreA", Record("03", {{219, idOfA_}}), answer).size(), 1u);
 }
 
-TEST_F(PCChargeFollowUpTest, ForceOfAnUnknownIdLooksThePreAuthorisationUp) {
-  std::string answer;
-  for (const char* id : {"999999", "12x", "-5"}) {
-    const std::vector<TQVTran> processed = RunFile("StoreA", Record("05", {{64, "8.00"}, {219, id}}), answer);
-    ASSERT_EQ(processed.size(), 1u) << id;
-    EXPECT_TRUE(processed[0].LOCATEPREAUTH) << id;
+// A follow-up names the one transaction it follows up: an id the store does
+// not hold is refused with why, never completed or voided by a look-up of
+// the card, amount or receipt (another transaction than the one named).
+TEST_F(PCChargeFollowUpTest, AFollowUpOfAnUnknownIdIsRefusedWithWhy) {
+  const std::string why = "Original transaction not found";
+  for (const char* code : {"05", "03", "06", "07", "43", "46"}) {
+    for (const char* id : {"999999", "12x", "-5"}) {
+      SCOPED_TRACE(std::string(code) + " " + id);
+      std::string answer;
+      const std::vector<TQVTran> processed = RunFile(
+          "StoreA", Record(code, {{5, "MA"}, {37, "4111111111111111"}, {64, "8.00"}, {190, "R7"}, {219, id}}), answer);
+      EXPECT_TRUE(processed.empty());
+      ASSERT_EQ(answer.size(), 128u);
+      EXPECT_EQ(answer.substr(0, 21), "NOT CAPTURED         ");
+      EXPECT_EQ(answer.substr(59, 2), "R7");
+      EXPECT_EQ(answer.substr(83, 39), why + std::string(39 - why.size(), ' '));
+      EXPECT_TRUE(Traced("Transaction id " + std::string(id) + " refused: no stored transaction has it"));
+    }
+  }
+}
+
+// A force without an id finds the pre-authorisation it completes by its
+// card, amount and receipt (the card record has no approval column); no
+// other kind looks anything up.
+TEST_F(PCChargeFollowUpTest, AForceWithoutAnIdLooksItsPreAuthorisationUp) {
+  const struct {
+    const char* code;
+    int type;
+    bool looksUp;
+  } cases[] = {
+      {"05", ttForce, true}, {"03", ttVoidSale, false}, {"06", ttVoidReturn, false},
+      {"01", ttPurchase, false}, {"04", ttPreAuth, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    std::string answer;
+    const std::vector<TQVTran> processed =
+        RunFile("StoreA", Record(c.code, {{37, "4111111111111111"}, {57, "1227"}, {64, "8.00"}, {190, "R7"}}), answer);
+    ASSERT_EQ(processed.size(), 1u);
+    EXPECT_EQ(processed[0].TRANSACTIONTYPE, c.type);
+    EXPECT_EQ(processed[0].LOCATEPREAUTH, c.looksUp);
+    EXPECT_EQ(processed[0].ACCOUNT, "4111111111111111");
     EXPECT_EQ(processed[0].AMOUNT, "8.00");
-    EXPECT_EQ(processed[0].ACCOUNT, "");
+    EXPECT_EQ(processed[0].RECEIPT, "R7");
+    EXPECT_EQ(processed[0].ORIGINALAPPROVAL, "");
+    if (c.looksUp) {
+      // Validation takes it: the look-up stands for the approval code.
+      TQVTran validated = processed[0];
+      std::string error;
+      EXPECT_TRUE(validated.Validate(error)) << error;
+    }
   }
 }
 
