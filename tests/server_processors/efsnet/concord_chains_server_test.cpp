@@ -260,7 +260,9 @@ TEST_F(ConcordChainsServerTest, EachFollowUpActsOnItsChainsLiveStateOnceOrIsRefu
       }
       told.push_back(said);
       EXPECT_EQ(approved, step.approved) << answer << Log();
-      if (step.words != nullptr) EXPECT_NE(answer.find(step.words), std::string::npos) << answer;
+      if (step.words != nullptr) {
+        EXPECT_NE(answer.find(step.words), std::string::npos) << answer;
+      }
       std::string sent;
       const std::vector<RecordedCall> calls = service.Calls();
       for (std::size_t i = before; i < calls.size(); ++i) sent += (sent.empty() ? "" : ",") + calls[i].method;
@@ -290,7 +292,9 @@ TEST(ConcordChainKinds, EachKindIsTakenBackByItsOwnVoid) {
     for (const int type : {ttVoidSale, ttVoidReturn, ttDebitVoid, ttGiftVoid}) takers += VoidTakesKind(type, kind);
     EXPECT_EQ(takers, 1);
     EXPECT_TRUE(VoidTakesKind(ttQVVoid, kind));
-    if (kind.Completion != TChainCompletion::None || kind.Refundable) EXPECT_EQ(kind.VoidType, ttVoidSale);
+    if (kind.Completion != TChainCompletion::None || kind.Refundable) {
+      EXPECT_EQ(kind.VoidType, ttVoidSale);
+    }
   }
   EXPECT_EQ(ConcordChainKind("Void"), nullptr);
 }
