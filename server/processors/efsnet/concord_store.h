@@ -142,6 +142,12 @@ class TConcordStore : public TUnavailableConcordTransactions {
     // NotFound: the kind of the one chain the request names that its void
     // does not take (a return named by a void sale); else nullptr.
     const TConcordChainKind* OtherKind = nullptr;
+    // The chain the request's transaction id (ITEMNO) names, whatever its
+    // card: held, held for another card, and the call its void takes back
+    // now (empty when all of it was taken back).
+    bool ItemHeld = false;
+    bool ItemOtherCard = false;
+    std::string ItemTarget;
   };
   TVoidChainMatch FindVoidChain(const TQVTran& tran, S receipt, S account, S amount, S methods);
   // The chains of the stored calls of every store of the last `days` days;

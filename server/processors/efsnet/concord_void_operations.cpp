@@ -23,6 +23,8 @@ namespace quorlen {
 namespace {
 
 constexpr const char* kNotFound = "Void - Unable to locate TransactionID for item.  Void item using Quorlen Client";
+constexpr const char* kOtherCardsItem =
+    "Void - the transaction named is another card's.  Nothing was sent; void it by its own card.";
 constexpr int kVoidSearchDays = 3;
 constexpr int kPreAuthApprovalDays = 60;
 
@@ -157,6 +159,12 @@ TConcordStore::TVoidChainMatch TConcordStore::FindVoidChain(const TQVTran& tran,
   }
   const TFollowUp rule = gift ? TFollowUp::GiftVoid : TFollowUp::Void;
   TVoidChainMatch found;
+  if (const TConcordChain* named = ChainOfId(chains, ask[TOriginalKey::TransactionId])) {
+    found.ItemHeld = true;
+    found.ItemOtherCard = !Trim(account).empty() && named->Account != account;
+    const TConcordChainCall* target = named->VoidTarget();
+    if (target != nullptr) found.ItemTarget = target->Id;
+  }
   const TOriginalMatch match = FindOriginal(rule, ask, candidates);
   found.Outcome = match.Outcome;
   if (match.Outcome == TOriginalOutcome::Found) {
@@ -321,9 +329,22 @@ void TConcordStore::VoidTransactionWithSearch(TQVTran& tran, S receipt, S accoun
       TransactLog(false, 0, "VoidTransactionWithSearch- " + tran.RESULT_DESCRIPTION);
       return;
     }
-    // An id the point of sale names from beyond the stored days goes as named.
     if (!tran.ITEMNO.empty()) {
-      tran.RESULT_SUCCESS = VoidByTransactionID(tran, tran.ITEMNO);
+      // The service would void whatever the id names: another customer's
+      // sale is refused, nothing sent.
+      if (match.ItemOtherCard) {
+        tran.RESULT_SUCCESS = false;
+        tran.RESULT_DESCRIPTION = kOtherCardsItem;
+        TransactLog(false, 0, std::string("VoidTransactionWithSearch- ") + kOtherCardsItem);
+        return;
+      }
+      // One of the card's chains: what it holds now; an id the point of
+      // sale names from beyond the stored days goes as named.
+      if (match.ItemHeld && match.ItemTarget.empty()) {
+        DeclineSecondVoid(tran, tran.ITEMNO);
+        return;
+      }
+      tran.RESULT_SUCCESS = VoidByTransactionID(tran, match.ItemHeld ? match.ItemTarget : tran.ITEMNO);
       return;
     }
     tran.RESULT_SUCCESS = false;
