@@ -208,12 +208,15 @@ TEST_F(ConcordVoidTest, AVoidNamingATransactionItemActsOnItsChainForItsCardAlone
     const char* amount;
     const char* voided;  // the id sent, or nullptr for none
     const char* words;
+    bool qvVoid = false;  // the QV Void's VoidTransaction, else VoidTransactionWithSearch
   };
   const TNamed cases[] = {
       {"another card's sale", kOtherCard, "T-SALE", "12.50", nullptr, "another card"},
       {"another card's sale, another amount", kOtherCard, "T-SALE", "9.99", nullptr, "another card"},
+      {"another card's sale by the QV Void", kOtherCard, "T-SALE", "", nullptr, "another card", true},
       {"an authorisation of the card, completed", kCardNumber, "T-AUTH", "9.99", "T-SET", "VOIDED"},
       {"the same again", kCardNumber, "T-AUTH", "9.99", nullptr, kOriginalAlreadyVoided},
+      {"the same again by the QV Void", kCardNumber, "T-AUTH", "", nullptr, kOriginalAlreadyVoided, true},
       {"a transaction the store does not hold", kOtherCard, "T-ELSEWHERE", "12.50", "T-ELSEWHERE", "VOIDED"},
   };
   Exec("delete from QVTRANSACTION");
@@ -229,9 +232,14 @@ TEST_F(ConcordVoidTest, AVoidNamingATransactionItemActsOnItsChainForItsCardAlone
     SCOPED_TRACE(c.name);
     auto store = MakeStore();
     TQVTran tran;
-    tran.TRANSACTIONTYPE = ttVoidSale;
+    tran.TRANSACTIONTYPE = c.qvVoid ? ttQVVoid : ttVoidSale;
     tran.ITEMNO = c.itemNo;
-    store->VoidTransactionWithSearch(tran, "R-1", c.account, "2712", c.amount, kSaleMethods);
+    tran.ACCOUNT = c.account;
+    if (c.qvVoid) {
+      store->VoidTransaction(tran, tran.ITEMNO);
+    } else {
+      store->VoidTransactionWithSearch(tran, "R-1", c.account, "2712", c.amount, kSaleMethods);
+    }
     const std::vector<RecordedCall> voids = Voids(*service);
     if (c.voided != nullptr) {
       ASSERT_EQ(voids.size(), ++sent);
