@@ -265,6 +265,12 @@ void TConcordStore::VoidTransaction(TQVTran& tran, S transactionId) {
   std::vector<TConcordChain> chains;
   LoadChains("VoidTransaction", kVoidSearchDays, true, chains);
   if (const TConcordChain* chain = ChainOfId(chains, Trim(transactionId))) {
+    if (!Trim(tran.ACCOUNT).empty() && chain->Account != tran.ACCOUNT) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = kOtherCardsItem;
+      TransactLog(false, 0, std::string("VoidTransaction- ") + kOtherCardsItem);
+      return;
+    }
     const TConcordChainCall* target = chain->VoidTarget();
     if (target == nullptr) {
       DeclineSecondVoid(tran, transactionId);
