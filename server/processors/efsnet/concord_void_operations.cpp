@@ -44,6 +44,11 @@ int64_t Cents(const std::string& amount) {
   return ParseAmountToCents(amount, cents) ? cents : 0;
 }
 
+// Whether two card numbers name one card, however they are spaced.
+bool SameCard(const std::string& one, const std::string& other) {
+  return TConcordStore::StripSpaces(one) == TConcordStore::StripSpaces(other);
+}
+
 void DeclineSecondVoid(TQVTran& tran, const std::string& transactionId) {
   tran.RESULT_SUCCESS = false;
   tran.RESULT_APPROVALCODE.clear();
@@ -161,7 +166,7 @@ TConcordStore::TVoidChainMatch TConcordStore::FindVoidChain(const TQVTran& tran,
   TVoidChainMatch found;
   if (const TConcordChain* named = ChainOfId(chains, ask[TOriginalKey::TransactionId])) {
     found.ItemHeld = true;
-    found.ItemOtherCard = !Trim(account).empty() && named->Account != account;
+    found.ItemOtherCard = !Trim(account).empty() && !SameCard(named->Account, account);
     const TConcordChainCall* target = named->VoidTarget();
     if (target != nullptr) found.ItemTarget = target->Id;
   }
@@ -265,7 +270,7 @@ void TConcordStore::VoidTransaction(TQVTran& tran, S transactionId) {
   std::vector<TConcordChain> chains;
   LoadChains("VoidTransaction", kVoidSearchDays, true, chains);
   if (const TConcordChain* chain = ChainOfId(chains, Trim(transactionId))) {
-    if (!Trim(tran.ACCOUNT).empty() && chain->Account != tran.ACCOUNT) {
+    if (!Trim(tran.ACCOUNT).empty() && !SameCard(chain->Account, tran.ACCOUNT)) {
       tran.RESULT_SUCCESS = false;
       tran.RESULT_DESCRIPTION = kOtherCardsItem;
       TransactLog(false, 0, std::string("VoidTransaction- ") + kOtherCardsItem);
