@@ -310,6 +310,21 @@ const std::vector<TKillCase>& EfsNetKillCases() {
       second.killedIn = 2;
       efsnet.push_back(second);
     }
+    // The force again of a voice authorisation forced before: the earlier
+    // settlement is voided, then the authorisation settled again. Killed in
+    // the void, nothing more goes; killed in the settlement, a row of each.
+    for (const TKillCase& force : KillCases()) {
+      if (force.type != ttForce) continue;
+      for (const std::size_t call : {1u, 2u}) {
+        TKillCase again = force;
+        again.name = call == 1 ? "ForceAgainInItsVoid" : "ForceAgainInItsSettlement";
+        again.rows = call;
+        again.sends = call;
+        again.killedIn = call;
+        again.earlier = force.xml;
+        efsnet.push_back(again);
+      }
+    }
     // A host report keeps no row; taken again, it reaches the service twice.
     efsnet.push_back({ttReport, "Report", Line({"QV_REPORT", "TRANDETAILS", "12/01/2026", "12/31/2026", "CL", ""}),
                       "", "", {}, 0, 2});

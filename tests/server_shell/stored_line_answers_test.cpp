@@ -253,7 +253,8 @@ TEST_F(StoredLineAnswersTest, OnlyAnAmountTheRowCanSayIsHeldAgainstTheRequests) 
 }
 
 // A request of several EFSNet calls (a gift replacement or combination, a
-// force the store holds no authorisation for) leaves a row of each call
+// force the store holds no authorisation for, a completion of one completed
+// before) leaves a row of each call
 // under its line: the newest answers it. An approval that leads on to a
 // further call is no outcome of the request: stopped there, it is answered
 // as of unknown outcome.
@@ -273,6 +274,7 @@ TEST_F(StoredLineAnswersTest, ARequestOfSeveralCallsIsAnsweredFromItsLastCallsRo
   const std::string deactivate = TQVDatabase::TranTypeCode("GiftCardDeactivate");
   const std::string voice = TQVDatabase::TranTypeCode("CreditCardVoiceAuthorize");
   const std::string settle = TQVDatabase::TranTypeCode("CreditCardSettle");
+  const std::string voided = TQVDatabase::TranTypeCode("Void");
   struct Row {
     std::string type, code, cents;
   };
@@ -305,6 +307,11 @@ TEST_F(StoredLineAnswersTest, ARequestOfSeveralCallsIsAnsweredFromItsLastCallsRo
       {"force killed in its settlement", "f2.QVHLD", kForce,
        {{voice, "00", "1000"}, {settle, kOutcomeUnknownCode, "1000"}}, during},
       {"force whole", "f3.QVHLD", kForce, {{voice, "00", "1000"}, {settle, "00", "1000"}},
+       "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
+      // A completion of an authorisation completed before voids that completion first.
+      {"completion again stopped after the void of the earlier one", "f4.QVHLD", kForce, {{voided, "00", ""}},
+       between},
+      {"completion again whole", "f5.QVHLD", kForce, {{voided, "00", ""}, {settle, "00", "1000"}},
        "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
   };
   for (const Case& c : cases) {

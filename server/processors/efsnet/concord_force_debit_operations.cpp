@@ -1,6 +1,8 @@
 // The EFSNet returns, debit operations and the force, which completes a
 // stored authorization or records the clerk's voice authorization first.
+#include <cstdint>
 #include <exception>
+#include <vector>
 #include <string>
 #include <utility>
 
@@ -17,6 +19,10 @@ namespace {
 
 constexpr const char* kNoPreAuth =
     "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
+constexpr const char* kPreAuthVoided = "Force - the Pre-Auth was voided.  Nothing was sent.";
+constexpr const char* kEarlierCaptureStands =
+    "Force - the earlier completion of the Pre-Auth could not be voided; it stands and nothing more was sent";
+constexpr const char* kReturnOfVoided = "Return - the sale named was voided.  Nothing was sent.";
 constexpr int kForceSearchDays = 30;
 // A force that names no approval code looks back as far as the approval code
 // it stands for may be.
@@ -34,9 +40,66 @@ TConcordStore::TCallValues DebitValues(const std::string& receipt, const std::st
 
 void TConcordStore::CreditCardCredit(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account,
                                      S expiration, S track) {
-  Run(ConcordOperation(TConcordOp::Credit), tran,
-      {.receipt = receipt, .clerk = clerk, .amount = amount, .salesTax = salesTax, .account = account,
-       .expiration = expiration, .track = track});
+  TCallValues values{.receipt = receipt, .clerk = clerk, .amount = amount, .salesTax = salesTax, .account = account,
+                     .expiration = expiration, .track = track};
+  try {
+    if (!ReturnFitsItsSale(tran, account, amount, values.origTransactionId)) {
+      tran.RESULT_SUCCESS = false;
+      TransactLog(true, 0, "CreditCardCredit- " + tran.RESULT_DESCRIPTION);
+      return;
+    }
+  } catch (const std::exception& e) {
+    AnswerInnerError(tran, "CreditCardCredit", e.what());
+    return;
+  }
+  Run(ConcordOperation(TConcordOp::Credit), tran, std::move(values));
+}
+
+bool TConcordStore::ReturnFitsItsSale(TQVTran& tran, S account, S amount, std::string& saleId) {
+  TOriginalAsk ask;
+  ask[TOriginalKey::TransactionId] = Trim(tran.ITEMNO);
+  ask[TOriginalKey::ApprovalCode] = Trim(tran.ORIGINALAPPROVAL);
+  if (ask[TOriginalKey::TransactionId].empty() && ask[TOriginalKey::ApprovalCode].empty()) return true;
+  std::vector<TConcordChain> chains;
+  LoadChains("CreditCardCredit", kPreAuthLookUpDays, false, chains);
+  std::vector<TOriginalCandidate> candidates;
+  std::vector<const TConcordChain*> of;
+  for (const TConcordChain& chain : chains) {
+    if (chain.Account != account) continue;
+    candidates.push_back(chain.Candidate(ask, false));
+    of.push_back(&chain);
+  }
+  const TOriginalMatch match = FindOriginal(TFollowUp::Void, ask, candidates);
+  switch (match.Outcome) {
+    case TOriginalOutcome::NotFound:
+      // A sale the store does not hold: the return goes as it always has.
+      return true;
+    case TOriginalOutcome::Ambiguous:
+      tran.RESULT_DESCRIPTION = kOriginalAmbiguous;
+      return false;
+    case TOriginalOutcome::Taken:
+      tran.RESULT_DESCRIPTION = kReturnOfVoided;
+      return false;
+    case TOriginalOutcome::Found:
+      break;
+  }
+  const TConcordChain& sale = *of[static_cast<size_t>(match.Index)];
+  if (!sale.Kind->Refundable) {
+    tran.RESULT_DESCRIPTION = std::string("Return - the transaction named is a ") + sale.Kind->Name +
+                              ", not a sale.  Nothing was sent.";
+    return false;
+  }
+  int64_t cents = 0;
+  (void)ParseAmountToCents(Trim(amount), cents);
+  if (sale.RefundedCents + cents > sale.HeldCents()) {
+    tran.RESULT_DESCRIPTION = "Return - the refunds of the sale would exceed it: it holds " +
+                              CentsToAmountText(sale.HeldCents()) + ", " + CentsToAmountText(sale.RefundedCents) +
+                              " returned already.  Nothing was sent.";
+    return false;
+  }
+  // The return's row names its sale, so the next return counts it.
+  saleId = sale.Head().Id;
+  return true;
 }
 
 void TConcordStore::DebitCardCharge(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S cashBack,
@@ -65,7 +128,8 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     const std::string reference = FmtRef(receipt);
     std::string approval = originalApproval;
     // A force that names no approval code looks its authorization up by the
-    // receipt as sent and the amount; one that names it, by the code.
+    // receipt as sent and the amount; one that names it, by the code (that
+    // of the authorization or of any completion of it).
     const bool lookUp = tran.LOCATEPREAUTH && Trim(approval).empty();
     TOriginalAsk ask;
     ask[TOriginalKey::ApprovalCode] = approval;
@@ -74,25 +138,38 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     std::string authorizationAmount;
     std::string authorizationId;
     std::string found;
+    std::string capture;
     const TOriginalOutcome outcome =
         Trim(approval).empty() && !lookUp
             ? TOriginalOutcome::NotFound
             : FindPreAuthCall(lookUp ? TFollowUp::ForceLookup : TFollowUp::Completion, ask, account,
                               lookUp ? kPreAuthLookUpDays : kForceSearchDays, authorizationAmount, authorizationId,
-                              found);
-    const bool known = outcome == TOriginalOutcome::Found || (outcome == TOriginalOutcome::Taken && !found.empty());
-    if (outcome == TOriginalOutcome::Ambiguous || (lookUp && !known)) {
-      const char* why = outcome == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous : kNoPreAuth;
+                              found, &capture);
+    const bool known = (outcome == TOriginalOutcome::Found || outcome == TOriginalOutcome::Taken) &&
+                       !(authorizationId.empty() && found.empty());
+    // Taken with nothing found: every authorization named was voided.
+    const bool voided = outcome == TOriginalOutcome::Taken && !known;
+    if (outcome == TOriginalOutcome::Ambiguous || voided || (lookUp && !known)) {
+      const char* why = outcome == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous
+                        : voided                                ? kPreAuthVoided
+                                                                : kNoPreAuth;
       tran.RESULT_SUCCESS = false;
       tran.RESULT_DESCRIPTION = why;
       TransactLog(true, 0, why);
       return false;
     }
     if (lookUp) approval = found;
-    // The voice authorisation and its settlement each carry the request's
-    // line: the settlement's row, the newest, answers it (concord_chains.h).
+    // The voice authorisation (or the void of an earlier capture) and the
+    // settlement each carry the request's line: the settlement's row, the
+    // newest, answers it (concord_chains.h).
     const TLineForEachCall line;
     if (known) {
+      // One authorization is captured once: a capture that stands is voided
+      // before the authorization is settled again.
+      if (!capture.empty()) {
+        if (!VoidEarlierCapture(tran, capture)) return false;
+        line.Hand();
+      }
       return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                               authorizationAmount);
     }
@@ -112,6 +189,21 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
   } catch (const std::exception& e) {
     AnswerInnerError(tran, "CreditCardForce", e.what());
   }
+  return false;
+}
+
+bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const std::string& capture) {
+  TransactLog(false, 0, "CreditCardForce- the authorization was completed before (transaction " + capture +
+                            "): that completion is voided first");
+  // The void answers on a record of its own: the force's words are the
+  // settlement's, or why the force stopped.
+  TQVTran earlier = tran;
+  if (VoidByTransactionID(earlier, capture)) return true;
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE.clear();
+  tran.RESULT_DESCRIPTION = std::string(kEarlierCaptureStands) + " (" + earlier.RESULT_DESCRIPTION + ")";
+  tran.QVID = earlier.QVID;
+  TransactLog(true, 0, tran.RESULT_DESCRIPTION);
   return false;
 }
 

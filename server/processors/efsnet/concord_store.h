@@ -18,6 +18,7 @@
 #include "common/store/original_rule.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/unavailable_links.h"
+#include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_host_reports.h"
 #include "server/processors/efsnet/concord_result.h"
 
@@ -128,11 +129,30 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // first: the first approved one of a method of `methods` (comma text) with
   // this receipt, account and amount (exact cents). `expiration` plays no part.
   bool FindTransaction(S receipt, S account, S expiration, S amount, S methods, std::string& transactionId);
-  // The same by the one rule of originals (original_rule.h): the request's
-  // transaction id (ITEMNO) and approval code first, then the receipt and
-  // amount; calls a stored void took back are passed over.
+  // The same by the one rule of originals (original_rule.h) over the chains
+  // of the stored calls (concord_chains.h): the request's transaction id
+  // (ITEMNO) and approval code first, then the receipt and amount, each
+  // carried by any call of a chain; a chain all taken back is passed over.
+  // Found gives the call the void takes back now.
   TOriginalOutcome FindOriginalCall(const TQVTran& tran, S receipt, S account, S amount, S methods,
                                     std::string& transactionId);
+  struct TVoidChainMatch {
+    TOriginalOutcome Outcome = TOriginalOutcome::NotFound;
+    std::string Target;  // Found: the call to void
+    // NotFound: the kind of the one chain the request names that its void
+    // does not take (a return named by a void sale); else nullptr.
+    const TConcordChainKind* OtherKind = nullptr;
+    // The chain the request's transaction id (ITEMNO) names, whatever its
+    // card: held, held for another card, and the call its void takes back
+    // now (empty when all of it was taken back).
+    bool ItemHeld = false;
+    bool ItemOtherCard = false;
+    std::string ItemTarget;
+  };
+  TVoidChainMatch FindVoidChain(const TQVTran& tran, S receipt, S account, S amount, S methods);
+  // The chains of the stored calls of every store of the last `days` days;
+  // none when the load fails (traced with `search`).
+  void LoadChains(const char* search, int days, bool giftCalls, std::vector<TConcordChain>& chains);
   // The approved authorization of the last `days` days with this approval
   // code and account that FindPreAuthCall finds alone: its amount ("12.50")
   // and transaction id.
@@ -142,12 +162,16 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // receipt that FindPreAuthCall finds alone: its approval code.
   bool FindPreAuthTransaction(S account, S receipt, std::string& approvalCode);
   // The approved authorization of the last `days` days of this account that a
-  // force names, by the one rule of originals (original_rule.h): kind
-  // Completion by its approval code, ForceLookup by the receipt and amount;
-  // an authorization a stored settle completed is passed over while another
-  // fits. Found or Taken give its amount ("12.50"), id and approval code.
+  // force names, by the one rule of originals (original_rule.h) over the
+  // chains: kind Completion by any approval code or transaction id of its
+  // chain (an authorization, or a voice force's), ForceLookup by the receipt
+  // and amount (an authorization); a chain whose capture stands is passed
+  // over while another fits, a voided authorization always. Found or Taken
+  // give its amount ("12.50"), id and approval code, and `capture` the
+  // settlement whose capture stands (empty when none does).
   TOriginalOutcome FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days, std::string& amount,
-                                   std::string& transactionId, std::string& approvalCode);
+                                   std::string& transactionId, std::string& approvalCode,
+                                   std::string* capture = nullptr);
 
   // ---- Steps the operations share ----
   bool InitConcord();
@@ -172,6 +196,15 @@ class TConcordStore : public TUnavailableConcordTransactions {
   bool Run(const TOperation& operation, TQVTran& tran, TCallValues values);
   bool Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTax, S account, S expiration, S track,
              S originalApproval);
+  // Whether a return that names its sale (by the transaction id or approval
+  // code the sale was answered with) may go: the sale live, and its refunds
+  // with this one within what it holds. A return naming nothing the store
+  // holds goes as it always has. `saleId` receives the sale's id; a refusal
+  // is written in the record's description.
+  bool ReturnFitsItsSale(TQVTran& tran, S account, S amount, std::string& saleId);
+  // Voids the settlement `capture` of an authorization about to be settled
+  // again; false (the force's words say why) when it was not voided.
+  bool VoidEarlierCapture(TQVTran& tran, const std::string& capture);
   // Inquiry of the first card, `credit` of the second with its balance,
   // deactivation of the first; stops at the first step not approved.
   bool MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp credit, S receipt, S clerk, S account,

@@ -22,10 +22,9 @@ namespace quorlen {
 
 namespace {
 
-constexpr const char* kApproved = "00";
-constexpr const char* kAuthorize = "CreditCardAuthorize";
-constexpr const char* kSettle = "CreditCardSettle";
 constexpr const char* kNotFound = "Void - Unable to locate TransactionID for item.  Void item using Quorlen Client";
+constexpr const char* kOtherCardsItem =
+    "Void - the transaction named is another card's.  Nothing was sent; void it by its own card.";
 constexpr int kVoidSearchDays = 3;
 constexpr int kPreAuthApprovalDays = 60;
 
@@ -45,17 +44,10 @@ int64_t Cents(const std::string& amount) {
   return ParseAmountToCents(amount, cents) ? cents : 0;
 }
 
-// A stored amount (whole cents as text); 0 when it is not a number.
-int64_t StoredCents(const std::string& text) {
-  int32_t value = 0;
-  return TryTextToInt(text, value) ? value : 0;
+// Whether two card numbers name one card, however they are spaced.
+bool SameCard(const std::string& one, const std::string& other) {
+  return TConcordStore::StripSpaces(one) == TConcordStore::StripSpaces(other);
 }
-
-bool IsApprovedOf(const TConcordLocalTransRptColumn& row, const std::string& method) {
-  return row[cfRETURN_RESULTCODE] == kApproved && row[cfTRANSACTIONTYPE] == method;
-}
-
-constexpr const char* kVoidMethod = "Void";
 
 void DeclineSecondVoid(TQVTran& tran, const std::string& transactionId) {
   tran.RESULT_SUCCESS = false;
@@ -110,6 +102,19 @@ int TConcordStore::SearchLocal(const char* search, int days,
   return -1;
 }
 
+void TConcordStore::LoadChains(const char* search, int days, bool giftCalls, std::vector<TConcordChain>& chains) {
+  TConcordLocalTransactions list;
+  list.GiftCalls = giftCalls;
+  std::vector<TConcordTexts> rows;
+  SearchLocal(search, days, [&](const TConcordLocalTransRptColumn& row) {
+    rows.push_back(row.Texts);
+    return false;  // every row is weighed
+  }, list);
+  // The search walks the newest first; a chain is built from its first call on.
+  std::reverse(rows.begin(), rows.end());
+  chains = ConcordChains(rows);
+}
+
 bool TConcordStore::FindTransaction(S receipt, S account, S, S amount, S methods, std::string& transactionId) {
   TQVTran tran;
   return FindOriginalCall(tran, receipt, account, amount, methods, transactionId) == TOriginalOutcome::Found;
@@ -117,78 +122,100 @@ bool TConcordStore::FindTransaction(S receipt, S account, S, S amount, S methods
 
 TOriginalOutcome TConcordStore::FindOriginalCall(const TQVTran& tran, S receipt, S account, S amount, S methods,
                                                   std::string& transactionId) {
+  const TVoidChainMatch match = FindVoidChain(tran, receipt, account, amount, methods);
+  if (match.Outcome == TOriginalOutcome::Found) transactionId = match.Target;
+  return match.Outcome;
+}
+
+TConcordStore::TVoidChainMatch TConcordStore::FindVoidChain(const TQVTran& tran, S receipt, S account, S amount,
+                                                            S methods) {
   std::vector<std::string> names;
   TReportUtility::SplitDelimited(methods, ',', names);
   for (std::string& name : names) name = Trim(name);
-  TConcordLocalTransactions list;
-  // A gift void looks for a gift charge; the method names choose the rows.
-  list.GiftCalls = true;
-  std::vector<TOriginalCandidate> candidates;
-  std::vector<std::string> voided;
-  bool gift = false;
-  SearchLocal("FindTransaction", kVoidSearchDays, [&](const TConcordLocalTransRptColumn& row) {
-    if (IsApprovedOf(row, kVoidMethod)) voided.push_back(row[cfORIGTRANSACTIONID]);
-    if (row[cfACCOUNTNUMBER] != account || row[cfRETURN_RESULTCODE] != kApproved) return false;
-    if (std::find(names.begin(), names.end(), row[cfTRANSACTIONTYPE]) == names.end()) return false;
-    TOriginalCandidate candidate;
-    candidate[TOriginalKey::TransactionId] = row[cfRETURN_TRANSACTIONID];
-    candidate[TOriginalKey::ApprovalCode] = Trim(row[cfRETURN_APPROVALNUMBER]);
-    candidate[TOriginalKey::Receipt] = row[cfCUSTOMREFNUMBER];
-    candidate[TOriginalKey::Amount] = std::to_string(StoredCents(row[cfTRANSACTIONAMOUNT]));
-    gift = gift || row[cfTRANSACTIONTYPE].starts_with("GiftCard");
-    candidates.push_back(std::move(candidate));
-    return false;  // every row is weighed
-  }, list);
-  for (TOriginalCandidate& candidate : candidates) {
-    candidate.Voided = std::find(voided.begin(), voided.end(), candidate[TOriginalKey::TransactionId]) != voided.end();
-  }
+  std::vector<TConcordChain> chains;
+  // A gift void looks for a gift charge; the method names choose the chains.
+  LoadChains("FindTransaction", kVoidSearchDays, true, chains);
   TOriginalAsk ask;
   ask[TOriginalKey::TransactionId] = Trim(tran.ITEMNO);
   ask[TOriginalKey::ApprovalCode] = Trim(tran.ORIGINALAPPROVAL);
   ask[TOriginalKey::Receipt] = receipt;
   ask[TOriginalKey::Amount] = Trim(amount).empty() ? "" : std::to_string(Cents(amount));
-  const TOriginalMatch match = FindOriginal(gift ? TFollowUp::GiftVoid : TFollowUp::Void, ask, candidates);
-  if (match.Outcome == TOriginalOutcome::Found) {
-    transactionId = candidates[static_cast<size_t>(match.Index)][TOriginalKey::TransactionId];
+  // The chains of the card the request names: those of the kinds the void
+  // takes, and those it names but does not take (a return named by a void sale).
+  std::vector<TOriginalCandidate> candidates;
+  std::vector<const TConcordChain*> of;
+  std::vector<TOriginalCandidate> others;
+  std::vector<const TConcordChain*> ofOthers;
+  bool gift = false;
+  for (const TConcordChain& chain : chains) {
+    if (chain.Account != account) continue;
+    const bool named = std::find(names.begin(), names.end(), chain.Head().Method) != names.end();
+    if (named && VoidTakesKind(tran.TRANSACTIONTYPE, *chain.Kind)) {
+      candidates.push_back(chain.Candidate(ask, false));
+      of.push_back(&chain);
+      gift = gift || chain.Kind->VoidType == ttGiftVoid;
+    } else if (IsChainVoid(tran.TRANSACTIONTYPE) && !VoidTakesKind(tran.TRANSACTIONTYPE, *chain.Kind)) {
+      // Of a kind the void never takes, whatever became of it.
+      TOriginalCandidate other = chain.Candidate(ask, false);
+      other.Voided = false;
+      others.push_back(std::move(other));
+      ofOthers.push_back(&chain);
+    }
   }
-  return match.Outcome;
+  const TFollowUp rule = gift ? TFollowUp::GiftVoid : TFollowUp::Void;
+  TVoidChainMatch found;
+  if (const TConcordChain* named = ChainOfId(chains, ask[TOriginalKey::TransactionId])) {
+    found.ItemHeld = true;
+    found.ItemOtherCard = !Trim(account).empty() && !SameCard(named->Account, account);
+    const TConcordChainCall* target = named->VoidTarget();
+    if (target != nullptr) found.ItemTarget = target->Id;
+  }
+  const TOriginalMatch match = FindOriginal(rule, ask, candidates);
+  found.Outcome = match.Outcome;
+  if (match.Outcome == TOriginalOutcome::Found) {
+    found.Target = of[static_cast<size_t>(match.Index)]->VoidTarget()->Id;
+  } else if (match.Outcome == TOriginalOutcome::NotFound) {
+    const TOriginalMatch other = FindOriginal(rule, ask, others);
+    if (other.Outcome == TOriginalOutcome::Found) found.OtherKind = ofOthers[static_cast<size_t>(other.Index)]->Kind;
+  }
+  return found;
 }
 
 TOriginalOutcome TConcordStore::FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days,
                                                 std::string& amount, std::string& transactionId,
-                                                std::string& approvalCode) {
-  TConcordLocalTransactions list;
-  std::vector<TOriginalCandidate> candidates;
-  std::vector<std::string> amounts;
-  std::vector<std::string> settled;
-  SearchLocal("FindPreAuthTransaction", days, [&](const TConcordLocalTransRptColumn& row) {
-    // A settle names the authorization it completed.
-    if (IsApprovedOf(row, kSettle)) settled.push_back(row[cfORIGTRANSACTIONID]);
-    if (row[cfACCOUNTNUMBER] != account || !IsApprovedOf(row, kAuthorize)) return false;
-    TOriginalCandidate candidate;
-    candidate[TOriginalKey::TransactionId] = row[cfRETURN_TRANSACTIONID];
-    candidate[TOriginalKey::ApprovalCode] = Trim(row[cfRETURN_APPROVALNUMBER]);
-    candidate[TOriginalKey::Receipt] = row[cfCUSTOMREFNUMBER];
-    candidate[TOriginalKey::Amount] = std::to_string(StoredCents(row[cfTRANSACTIONAMOUNT]));
-    std::string dollars = FormatPennies(row[cfTRANSACTIONAMOUNT]);
-    std::erase(dollars, '$');
-    amounts.push_back(std::move(dollars));
-    candidates.push_back(std::move(candidate));
-    return false;  // every row is weighed
-  }, list);
-  for (TOriginalCandidate& candidate : candidates) {
-    const std::string& id = candidate[TOriginalKey::TransactionId];
-    candidate.Completed = !id.empty() && std::find(settled.begin(), settled.end(), id) != settled.end();
-  }
+                                                std::string& approvalCode, std::string* capture) {
+  std::vector<TConcordChain> chains;
+  LoadChains("FindPreAuthTransaction", days, false, chains);
   TOriginalAsk asked = ask;
+  asked[TOriginalKey::TransactionId] = Trim(asked[TOriginalKey::TransactionId]);
   asked[TOriginalKey::ApprovalCode] = Trim(asked[TOriginalKey::ApprovalCode]);
-  if (!Trim(asked[TOriginalKey::Amount]).empty()) asked[TOriginalKey::Amount] = std::to_string(Cents(ask[TOriginalKey::Amount]));
+  if (!Trim(asked[TOriginalKey::Amount]).empty()) {
+    asked[TOriginalKey::Amount] = std::to_string(Cents(ask[TOriginalKey::Amount]));
+  }
+  // A force by its code takes an authorization or a voice force; one by the
+  // receipt, an authorization only.
+  const bool byReceipt = kind == TFollowUp::ForceLookup;
+  std::vector<TOriginalCandidate> candidates;
+  std::vector<const TConcordChain*> of;
+  for (const TConcordChain& chain : chains) {
+    const TChainCompletion completion = chain.Kind->Completion;
+    if (chain.Account != account || completion == TChainCompletion::None) continue;
+    if (byReceipt && completion != TChainCompletion::ByCodeOrReceipt) continue;
+    candidates.push_back(chain.Candidate(asked, true));
+    of.push_back(&chain);
+  }
   const TOriginalMatch match = FindOriginal(kind, asked, candidates);
   if (match.Index >= 0) {
-    const TOriginalCandidate& found = candidates[static_cast<size_t>(match.Index)];
-    amount = amounts[static_cast<size_t>(match.Index)];
-    transactionId = found[TOriginalKey::TransactionId];
-    approvalCode = found[TOriginalKey::ApprovalCode];
+    const TConcordChain& found = *of[static_cast<size_t>(match.Index)];
+    std::string dollars = FormatPennies(std::to_string(found.Head().Cents));
+    std::erase(dollars, '$');
+    amount = dollars;
+    transactionId = found.Head().Id;
+    approvalCode = found.Head().Approval;
+    if (capture != nullptr) {
+      const TConcordChainCall* live = found.LiveCapture();
+      *capture = live == nullptr ? "" : live->Id;
+    }
   }
   return match.Outcome;
 }
@@ -236,7 +263,29 @@ bool TConcordStore::FindPreAuthTransaction(S account, S receipt, std::string& ap
   return true;
 }
 
-void TConcordStore::VoidTransaction(TQVTran& tran, S transactionId) { VoidByTransactionID(tran, transactionId); }
+void TConcordStore::VoidTransaction(TQVTran& tran, S transactionId) {
+  // The id names a chain: the void takes back what it holds now (a
+  // completion's capture when an authorization is named), or is refused
+  // when all of it was taken back.
+  std::vector<TConcordChain> chains;
+  LoadChains("VoidTransaction", kVoidSearchDays, true, chains);
+  if (const TConcordChain* chain = ChainOfId(chains, Trim(transactionId))) {
+    if (!Trim(tran.ACCOUNT).empty() && !SameCard(chain->Account, tran.ACCOUNT)) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = kOtherCardsItem;
+      TransactLog(false, 0, std::string("VoidTransaction- ") + kOtherCardsItem);
+      return;
+    }
+    const TConcordChainCall* target = chain->VoidTarget();
+    if (target == nullptr) {
+      DeclineSecondVoid(tran, transactionId);
+      return;
+    }
+    VoidByTransactionID(tran, target->Id);
+    return;
+  }
+  VoidByTransactionID(tran, transactionId);
+}
 
 bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
   // The void's row keeps what it voids: the original's id, amount and card,
@@ -266,10 +315,10 @@ bool TConcordStore::VoidByTransactionID(TQVTran& tran, S transactionId) {
 
 void TConcordStore::VoidTransactionWithSearch(TQVTran& tran, S receipt, S account, S, S amount, S methods) {
   try {
-    std::string transactionId;
-    switch (FindOriginalCall(tran, receipt, account, amount, methods, transactionId)) {
+    const TVoidChainMatch match = FindVoidChain(tran, receipt, account, amount, methods);
+    switch (match.Outcome) {
       case TOriginalOutcome::Found:
-        tran.RESULT_SUCCESS = VoidByTransactionID(tran, transactionId);
+        tran.RESULT_SUCCESS = VoidByTransactionID(tran, match.Target);
         return;
       case TOriginalOutcome::Ambiguous:
         tran.RESULT_SUCCESS = false;
@@ -282,9 +331,31 @@ void TConcordStore::VoidTransactionWithSearch(TQVTran& tran, S receipt, S accoun
       case TOriginalOutcome::NotFound:
         break;
     }
-    // An id the point of sale names from beyond the stored days goes as named.
+    // What the void names is of a kind it does not take back (a return
+    // named by a void sale): refused, nothing sent.
+    if (match.OtherKind != nullptr) {
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = std::string("Void - the transaction named is a ") + match.OtherKind->Name +
+                                ", which this void does not take back.";
+      TransactLog(false, 0, "VoidTransactionWithSearch- " + tran.RESULT_DESCRIPTION);
+      return;
+    }
     if (!tran.ITEMNO.empty()) {
-      tran.RESULT_SUCCESS = VoidByTransactionID(tran, tran.ITEMNO);
+      // The service would void whatever the id names: another customer's
+      // sale is refused, nothing sent.
+      if (match.ItemOtherCard) {
+        tran.RESULT_SUCCESS = false;
+        tran.RESULT_DESCRIPTION = kOtherCardsItem;
+        TransactLog(false, 0, std::string("VoidTransactionWithSearch- ") + kOtherCardsItem);
+        return;
+      }
+      // One of the card's chains: what it holds now; an id the point of
+      // sale names from beyond the stored days goes as named.
+      if (match.ItemHeld && match.ItemTarget.empty()) {
+        DeclineSecondVoid(tran, tran.ITEMNO);
+        return;
+      }
+      tran.RESULT_SUCCESS = VoidByTransactionID(tran, match.ItemHeld ? match.ItemTarget : tran.ITEMNO);
       return;
     }
     tran.RESULT_SUCCESS = false;

@@ -24,6 +24,7 @@
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
 #include "server/processors/gift/gift_batch_totals.h"
+#include "server/processors/gift/gift_voided_items.h"
 
 namespace quorlen {
 
@@ -58,6 +59,15 @@ constexpr const char* kVoidNotFound =
 constexpr const char* kVoidNotFoundCode = "0QV";
 constexpr const char* kKeyed = "M";
 constexpr const char* kCloseOutRegister = "QUORLEN";
+
+// A void refused before anything is sent, and why.
+void RefuseVoid(TQVTran& tran, const char* why) {
+  TransactLog(false, 0, why);
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = kVoidNotFoundCode;
+  tran.RESULT_DESCRIPTION = why;
+  TransactLog(false, 0, std::string("Result : ") + tran.RESULT_DESCRIPTION);
+}
 
 // The record's own values of a call (the batch counters and the recon pair
 // are added by the frame).
@@ -311,6 +321,10 @@ void TFZStoreValueTransactions::GiftMultiIssueWithValueTransaction(TQVTran& tran
 
 void TFZStoreValueTransactions::GiftQVVoidTransaction(TQVTran& tran, IStoreValueRef storeValue) {
   Guarded(kQVVoid, tran, [&] {
+    if (GiftTransactionVoided(tran.ITEMNO)) {
+      RefuseVoid(tran, kOriginalAlreadyVoided);
+      return;
+    }
     Call(tran, kQVVoid, storeValue, TranVoid(tran.BATCHNO, tran.BATCHREFNO, tran.ITEMNO));
   });
 }
@@ -323,14 +337,9 @@ void TFZStoreValueTransactions::GiftVoidTransaction(TQVTran& tran, IStoreValueRe
     const TOriginalOutcome found =
         FindGiftItemForVoid(tran.ACCOUNT, tran.AMOUNT, tran.ORIGINALRECEIPT, batchNo, itemNo, transId);
     if (found != TOriginalOutcome::Found) {
-      const char* why = found == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous
-                        : found == TOriginalOutcome::Taken   ? kOriginalAlreadyVoided
-                                                             : kVoidNotFound;
-      TransactLog(false, 0, why);
-      tran.RESULT_SUCCESS = false;
-      tran.RESULT_APPROVALCODE = kVoidNotFoundCode;
-      tran.RESULT_DESCRIPTION = why;
-      TransactLog(false, 0, std::string("Result : ") + tran.RESULT_DESCRIPTION);
+      RefuseVoid(tran, found == TOriginalOutcome::Ambiguous ? kOriginalAmbiguous
+                       : found == TOriginalOutcome::Taken   ? kOriginalAlreadyVoided
+                                                            : kVoidNotFound);
       return;
     }
     Call(tran, kVoid, storeValue, TranVoid(batchNo, itemNo, transId));

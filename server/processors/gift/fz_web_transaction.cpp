@@ -21,6 +21,7 @@
 #include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processing_texts.h"
 #include "server/processors/base/processor_rows.h"
+#include "server/processors/gift/gift_voided_items.h"
 #include "server/processors/gift/gift_web_https.h"
 
 namespace quorlen {
@@ -82,6 +83,14 @@ TFZWebQueryTransactions::TFZWebQueryTransactions() {
 bool TFZWebQueryTransactions::Request(const TWebOperation& op, const TWebRequest& r, TQVTran& tran) {
   return RunGuardedStep(op.TraceName, tran, [&] {
     Response.Clear();
+    // The host answers a second void of one transaction approved: it is
+    // refused here, nothing sent.
+    if (GiftTransactionVoided(Voids(op, r))) {
+      TransactLog(false, 0, std::string("Result : Gift Void - ") + kOriginalAlreadyVoided);
+      tran.RESULT_SUCCESS = false;
+      tran.RESULT_DESCRIPTION = kOriginalAlreadyVoided;
+      return false;
+    }
     const std::string batchNo = GetGiftBatchNo();
     const std::string refNo = GetGiftBatchRefNo();
     const TGiftQueryValues values = {

@@ -194,6 +194,63 @@ TEST_F(ConcordVoidTest, LikeChargesAreVoidedEachOnceByWhatIdentifiesThem) {
             (std::vector<std::string>{"T-A/1250/" + MaskAccount(kCardNumber), "T-B/1250/" + MaskAccount(kCardNumber)}));
 }
 
+// A void that names a transaction the store holds for another card is
+// refused before anything is sent: the service would void that other
+// customer's sale. One the store holds for the card acts on what its chain
+// holds now (a completed authorisation: its completion), or is refused when
+// all of it was taken back; one the store does not hold goes as named.
+TEST_F(ConcordVoidTest, AVoidNamingATransactionItemActsOnItsChainForItsCardAlone) {
+  constexpr const char* kOtherCard = "4222222222222";
+  struct TNamed {
+    const char* name;
+    const char* account;  // the void's card
+    const char* itemNo;
+    const char* amount;
+    const char* voided;  // the id sent, or nullptr for none
+    const char* words;
+    bool qvVoid = false;  // the QV Void's VoidTransaction, else VoidTransactionWithSearch
+  };
+  const TNamed cases[] = {
+      {"another card's sale", kOtherCard, "T-SALE", "12.50", nullptr, "another card"},
+      {"another card's sale, another amount", kOtherCard, "T-SALE", "9.99", nullptr, "another card"},
+      {"another card's sale by the QV Void", kOtherCard, "T-SALE", "", nullptr, "another card", true},
+      {"an authorisation of the card, completed", kCardNumber, "T-AUTH", "9.99", "T-SET", "VOIDED"},
+      {"the same again", kCardNumber, "T-AUTH", "9.99", nullptr, kOriginalAlreadyVoided},
+      {"the same again by the QV Void", kCardNumber, "T-AUTH", "", nullptr, kOriginalAlreadyVoided, true},
+      {"a transaction the store does not hold", kOtherCard, "T-ELSEWHERE", "12.50", "T-ELSEWHERE", "VOIDED"},
+  };
+  Exec("delete from QVTRANSACTION");
+  const auto service = Start();
+  WriteConcord(service->DescriptionUrl());
+  StoreRow(StoredCall("CreditCardCharge", "T-SALE"), DaysAgo(0, "09:00:00"));
+  StoreRow(StoredCall("CreditCardAuthorize", "T-AUTH"), DaysAgo(0, "09:10:00"));
+  TConcordCallRecord settle = StoredCall("CreditCardSettle", "T-SET");
+  settle.OrigTransactionID = "T-AUTH";
+  StoreRow(settle, DaysAgo(0, "09:20:00"));
+  size_t sent = 0;
+  for (const TNamed& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto store = MakeStore();
+    TQVTran tran;
+    tran.TRANSACTIONTYPE = c.qvVoid ? ttQVVoid : ttVoidSale;
+    tran.ITEMNO = c.itemNo;
+    tran.ACCOUNT = c.account;
+    if (c.qvVoid) {
+      store->VoidTransaction(tran, tran.ITEMNO);
+    } else {
+      store->VoidTransactionWithSearch(tran, "R-1", c.account, "2712", c.amount, kSaleMethods);
+    }
+    const std::vector<RecordedCall> voids = Voids(*service);
+    if (c.voided != nullptr) {
+      ASSERT_EQ(voids.size(), ++sent);
+      EXPECT_EQ(voids.back().params[3].second, c.voided);
+    }
+    EXPECT_EQ(voids.size(), sent);
+    EXPECT_EQ(tran.RESULT_SUCCESS, c.voided != nullptr);
+    EXPECT_NE(tran.RESULT_DESCRIPTION.find(c.words), std::string::npos) << tran.RESULT_DESCRIPTION;
+  }
+}
+
 // Nothing reached the service: not sent, no "VOIDED" code, and no row of a void that never went.
 TEST_F(ConcordVoidTest, AnUninitialisedStoreSendsNoVoidGivesNoVoidedCodeAndKeepsNoRow) {
   const auto service = Start();

@@ -23,6 +23,7 @@
 
 #include "common/com/link_failures.h"
 #include "common/com/outcome_words.h"
+#include "common/store/original_rule.h"
 #include "common/store/qv_database.h"
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
@@ -318,6 +319,15 @@ TEST_F(GiftServerTest, ATableOfGiftRequestsThroughFennickComAndTheModem) {
   EXPECT_NE(Log().find("Gift Card Issue- Contacting Processor..."), std::string::npos);
   EXPECT_NE(Log().find("Gift Card Multiple With Value Result :  0048"), std::string::npos);
   EXPECT_EQ(Log().find(kCard), std::string::npos);
+
+  // The QV void of a transaction voided already is refused before the call:
+  // the host would take it again. Nothing is sent, no reference number used.
+  const Case& qvVoid = cases.back();
+  const std::string again = Request("GIFTAGAIN", qvVoid.type, qvVoid.elements);
+  EXPECT_EQ(Element(again, "RESULT_SUCCESS"), "F") << again;
+  EXPECT_EQ(Element(again, "RESULT_DESCRIPTION"), kOriginalAlreadyVoided) << again;
+  EXPECT_EQ(GiftMessages().size(), cases.size());
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), std::to_string(cases.size()));
 }
 
 

@@ -19,6 +19,7 @@
 #include "common/com/outcome_words.h"
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/monitor_setup.h"
+#include "common/store/original_rule.h"
 #include "common/store/qv_database.h"
 #include "common/store/unknown_outcome_row.h"
 #include "linkservers/link/link_windows.h"
@@ -435,6 +436,39 @@ TEST_F(GiftWebServerTest, ACardsDayKeepsItsBalanceAndItsAmounts) {
                                         rows[i].hostId}),
               expected[i]);
   }
+}
+
+// A redemption voided by the QV void is voided once: the host would take a
+// second void and answer it approved, so a second QV void of it (or a void
+// found by look-up) is refused before any query goes, and no reference
+// number is used up.
+TEST_F(GiftWebServerTest, AQvVoidOfARedemptionAlreadyVoidedIsRefusedUnsent) {
+  testing::GiftWebHost host(root_.File("gift-web"), R"({"ledger": true})");
+  ASSERT_GT(host.Port(), 0);
+  Install(host.Url());
+  const std::string tail = "<CLERK>C</CLERK><REGISTER>REG</REGISTER>";
+  ASSERT_EQ(Element(Request("GCISSUE", Card(kCard) + "<AMOUNT>25.00</AMOUNT>" + tail), "RESULT_SUCCESS"), "T");
+  ASSERT_EQ(Element(Request("GCREDEEM", Card(kCard) + "<AMOUNT>10.00</AMOUNT><RECEIPT>R1</RECEIPT>" + tail),
+                    "RESULT_SUCCESS"),
+            "T");
+  const std::string qvVoid =
+      Card(kCard) + "<BATCHNO>1</BATCHNO><BATCHREFNO>2</BATCHREFNO><ITEMNO>T2</ITEMNO><RECEIPT>R2</RECEIPT>" + tail;
+  const std::string first = Request("GCQVVOID", qvVoid);
+  EXPECT_EQ(Element(first, "RESULT_SUCCESS"), "T") << first;
+  const std::size_t queries = host.Queries().size();
+  const std::size_t rows = Rows().size();
+  const long long refNo = RefNo();
+  const std::string again[] = {
+      Request("GCQVVOID", qvVoid),
+      Request("GCVOID", Card(kCard) + "<AMOUNT>10.00</AMOUNT><ORIGINALRECEIPT>R1</ORIGINALRECEIPT>" + tail),
+  };
+  for (const std::string& answer : again) {
+    EXPECT_EQ(Element(answer, "RESULT_SUCCESS"), "F") << answer;
+    EXPECT_EQ(Element(answer, "RESULT_DESCRIPTION"), kOriginalAlreadyVoided) << answer;
+  }
+  EXPECT_EQ(host.Queries().size(), queries);
+  EXPECT_EQ(Rows().size(), rows);
+  EXPECT_EQ(RefNo(), refNo);
 }
 
 }  // namespace quorlen
