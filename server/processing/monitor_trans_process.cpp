@@ -306,8 +306,8 @@ void TMonitorTransProcess::KeepUnkeptReplayLines() {
     }
   }
   const std::string request = requestPath_.empty() ? std::string("the request") : requestPath_;
-  std::string text = std::to_string(lines.size()) + " of the lines of the offline replay " + request +
-                     " could not be kept in its .err file";
+  std::string text = std::to_string(lines.size()) + (lines.size() == 1 ? " line of " : " lines of ") + request +
+                     " (an offline replay) could not be kept in its .err file";
   if (kept > 0) {
     text += "; " + std::to_string(kept) + " of them are put back in " + OfflineRequestFilePath() +
             " to be sent with File, \"Process Offline Transaction File...\"";

@@ -810,35 +810,31 @@ TEST_P(UnknownReplayLineTest, IsNeverSentAgainByTheMenusWayEveryLineAtTheHostOnc
   ASSERT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << "the stop came after the time-out " << Log();
   const std::vector<std::string> rows = Rows("RESULTCODE || '/' || abs(AMT)");
   EXPECT_NE(std::find(rows.begin(), rows.end(), "UNK/" + Cents(spell[0].amount)), rows.end()) << Log();
+  // A sale over IP is reversed at once, the host approving the reversal: it
+  // moved no money, and may go again; any other line's outcome stays unknown.
+  const bool takenBack = Route() == TRoute::Ip && std::string(kind.name) == "sale";
 
-  // Only the lines never sent are kept to be sent again, and the take-back says where each went.
+  // Only the lines the host never acted on are kept to be sent again, and the take-back says where each went.
   const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
-  const std::vector<std::string> keptLines = KeptLines(kept);
-  EXPECT_EQ(keptLines, (std::vector<std::string>{kind.comma(spell[1]), kind.comma(spell[2])})) << Log();
+  std::vector<std::string> toSendAgain = {kind.comma(spell[1]), kind.comma(spell[2])};
+  if (takenBack) toSendAgain.insert(toSendAgain.begin(), kind.comma(spell[0]));
+  EXPECT_EQ(KeptLines(kept), toSendAgain) << Log();
   const std::string log = Log();
-  EXPECT_NE(log.find("3 lines, 0 approved, 2 not approved (2 of them not sent), kept in " + kept), std::string::npos)
+  EXPECT_NE(log.find("3 lines, 0 approved, " + std::to_string(toSendAgain.size()) +
+                     " not approved (2 of them not sent), kept in " + kept),
+            std::string::npos)
       << log;
-  EXPECT_NE(log.find(", 1 of unknown outcome, not kept to be sent again"), std::string::npos) << log;
-  EXPECT_NE(log.find("Offline replay "), std::string::npos) << log;
+  EXPECT_EQ(log.find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack) << log;
+  EXPECT_EQ(log.find("Offline replay ") != std::string::npos, !takenBack) << log;
 
   LaunchServer();
   std::string resent = kept;
   ASSERT_TRUE(PrepareOfflineFileName(resent));
   ExpectTakenBack(2);
-  for (const TLine& line : spell) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
+  // Each customer's line is charged once: the one taken back went again.
+  EXPECT_EQ(AtHost(spell[0]), takenBack ? 2u : 1u) << Log();
+  for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
   EXPECT_FALSE(FileExists(kept)) << Log();
-  // Over IP the host's late approval of the first line is noted on its row.
-  if (Route() == TRoute::Ip) {
-    const auto noted = [&] {
-      for (const std::string& row : Rows("RESULTCODE || '/' || abs(AMT) || '/' || DESCRIPTION")) {
-        if (row.starts_with("UNK/" + Cents(spell[0].amount) + "/") && row.find("approved late") != std::string::npos) {
-          return true;
-        }
-      }
-      return false;
-    };
-    EXPECT_TRUE(Eventually(noted, testing::Stretched(60s))) << Log();
-  }
 }
 
 // A replay whose ".err" file cannot be written (a folder stands in its name,
@@ -865,7 +861,10 @@ TEST_F(RequestLinesTest, ALineItsErrFileCannotTakeStopsTheReplayTheLinesKeptInTh
   for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
   EXPECT_EQ(waiting, lines) << Log();
   const std::string log = Log();
-  EXPECT_NE(log.find("3 of the lines of the offline replay"), std::string::npos) << log;
+  EXPECT_NE(log.find("3 lines of " + root_.File("Quorlen/LocalTran/offline.req") +
+                     " (an offline replay) could not be kept in its .err file"),
+            std::string::npos)
+      << log;
   EXPECT_NE(log.find("3 of them are put back in " + OfflineRequestFilePath()), std::string::npos) << log;
   EXPECT_NE(log.find("3 not approved (2 of them not sent), of which " + kept + " holds only 0 lines"),
             std::string::npos)

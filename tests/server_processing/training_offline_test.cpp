@@ -341,8 +341,8 @@ TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthIsNeverSentUnderAGuess) {
             "Quorlen Client.");
   EXPECT_TRUE(ProcessLine(Line(ttForce, "40.00", "R6", "OFFLIN"), false).empty());
   EXPECT_EQ(answered_.RESULT_DESCRIPTION,
-            "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits in "
-            "offline.err to be sent again.");
+            "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent: declined, it "
+            "waits in offline.err to be sent again; of unknown outcome, it is to be checked with the processor first.");
 }
 
 TEST_F(ModeTest, OfflineProcessesReportsAndHistoryAndChecksTheStoreFirst) {

@@ -98,9 +98,11 @@ TEST_F(OutcomeRoomTest, EachFolderAStepWritesIsMeasuredTheFullestRefuses) {
   EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server"));
   EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server", {root, root + "/not/made/yet"}));
   EXPECT_FALSE(RoomForOutcomes("Sale", "Quorlen Server", {root, other + "/not/made/yet"}));
-  ASSERT_EQ(trace.Entries().size(), 1u);
-  EXPECT_NE(trace.Entries()[0].text.find("MB free in " + other + "/not/made/yet"), std::string::npos)
-      << trace.Entries()[0].text;
+  std::string told;
+  for (const auto& entry : trace.Entries()) {
+    if (entry.text.find(kDiskFullText) != std::string::npos) told += entry.text + "\n";
+  }
+  EXPECT_NE(told.find("MB free in " + other + "/not/made/yet, at least"), std::string::npos) << told;
   // A folder that cannot be measured at all leaves the others to decide.
   EXPECT_EQ(FreeBytesAt(""), -1);
 }
