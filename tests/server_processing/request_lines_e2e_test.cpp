@@ -826,6 +826,8 @@ TEST_P(UnknownReplayLineTest, IsNeverSentAgainByTheMenusWayEveryLineAtTheHostOnc
       << log;
   EXPECT_EQ(log.find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack) << log;
   EXPECT_EQ(log.find("Offline replay ") != std::string::npos, !takenBack) << log;
+  // Named with its card masked, never in clear.
+  EXPECT_EQ(log.find(spell[0].card), std::string::npos) << log;
 
   LaunchServer();
   std::string resent = kept;
