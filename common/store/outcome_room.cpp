@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <mutex>
 
@@ -57,23 +58,50 @@ int64_t ParseFreeSpaceFloorMB(const std::string& text) {
 }
 
 bool RoomForOutcomes(const std::string& operation, const std::string& eventSource) {
+  return RoomForOutcomes(operation, eventSource, {QuorlenRoot()});
+}
+
+bool RoomForOutcomes(const std::string& operation, const std::string& eventSource,
+                     const std::vector<std::string>& folders) {
   const int64_t floor = FreeSpaceFloorMB();
   if (floor == 0) return true;
-  struct statvfs disk {};
-  if (::statvfs(QuorlenRoot().c_str(), &disk) != 0) return true;  // nothing to tell by; the writes will say
-  const int64_t freeBytes = static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
-  if (freeBytes >= floor * kMegabyte) {
+  // The folder with the least room decides: a step finds no place in a full
+  // folder whatever another file system has free.
+  int64_t freeBytes = -1;
+  std::string fullest;
+  for (const std::string& folder : folders) {
+    const int64_t room = FreeBytesAt(folder);
+    if (room < 0) continue;  // nothing to tell by; the writes will say
+    if (freeBytes < 0 || room < freeBytes) {
+      freeBytes = room;
+      fullest = folder;
+    }
+  }
+  if (freeBytes < 0 || freeBytes >= floor * kMegabyte) {
     fullDiskReported.store(false);
     return true;
   }
   if (!fullDiskReported.exchange(true)) {
     const std::string text = std::string(kDiskFullText) + " (" + std::to_string(freeBytes / kMegabyte) +
-                             " MB free, at least " + std::to_string(floor) +
+                             " MB free in " + fullest + ", at least " + std::to_string(floor) +
                              " MB needed); requests that move money are declined until there is room";
     TransactLog(true, 0, "ERROR: " + operation + "- " + text);
     AuditHostOutcome(operation, text, eventSource, TEventType::Error);
   }
   return false;
+}
+
+int64_t FreeBytesAt(const std::string& folder) {
+  // A folder not made yet is made in the nearest one that is.
+  std::string at = folder;
+  struct statvfs disk {};
+  while (::statvfs(at.c_str(), &disk) != 0) {
+    if ((errno != ENOENT && errno != ENOTDIR) || at.empty() || at == "/") return -1;
+    const auto slash = at.find_last_of('/');
+    if (slash == std::string::npos) return -1;
+    at = slash == 0 ? std::string("/") : at.substr(0, slash);
+  }
+  return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
 }
 
 }  // namespace quorlen

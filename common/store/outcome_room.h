@@ -7,6 +7,7 @@
 // declined before any host is called.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
@@ -32,5 +33,14 @@ int64_t ParseFreeSpaceFloorMB(const std::string& text);
 // with the space free and the floor; further refusals stay quiet until room
 // has come back.
 bool RoomForOutcomes(const std::string& operation, const std::string& eventSource);
+// The same for each folder the step writes (the database's, the spool's,
+// the request's own): the one with the least room decides, and the
+// refusal names it. A folder not made yet is measured where it would be.
+bool RoomForOutcomes(const std::string& operation, const std::string& eventSource,
+                     const std::vector<std::string>& folders);
+
+// The bytes free to the program in the file system of `folder` (or of its
+// nearest existing parent); -1 when that cannot be told.
+int64_t FreeBytesAt(const std::string& folder);
 
 }  // namespace quorlen

@@ -15,6 +15,8 @@
 #include "common/system/transact_log.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/replay_folder.h"
+#include "server/intake/replay_line_places.h"
+#include "common/system/sys_event_log.h"
 #include "server/intake/request_codes.h"
 #include "server/core/answer_text.h"
 #include "server/intake/intake_text.h"
@@ -109,6 +111,7 @@ std::vector<std::string> TICVQVRequestFile::SplitLine(const std::string& line) {
 }
 
 bool TICVQVRequestFile::Load(TRequest& request) {
+  unkept_.clear();
   TakeRequest(request);
   if (requestKind_ == TRequest::kFileRequest) return RenameRequestToHold(kIcvQvProtocol) && LoadHldFile();
   if (requestKind_ == TRequest::kIPRequest) {
@@ -288,6 +291,23 @@ std::string TICVQVRequestFile::ShowableRequestLine(const std::string& line) cons
   return out;
 }
 
+void TICVQVRequestFile::KeepReplayLine(const TQVTran& tran) {
+  const TReplayLineRule& rule =
+      ReplayLineRuleOf(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION));
+  if (rule.place == TReplayLinePlace::KeptToSendAgain) {
+    AppendToErrorFile(tran.REQUESTLINE);
+    return;
+  }
+  // The processor may have acted on it: never into the file sent again
+  // whole. Named to the owner with the card masked, as its row names it.
+  const std::string text = "Offline replay " + folder_ + baseName_ + ": a " + tran.GetTranTypeName() + " " +
+                           rule.told + ", " + kStaysWithRowText + ": " + AuditResultText(tran);
+  TransactLog(true, 0, "WARNING: " + text);
+  if (TSysEventLog* audit = SysEventLog()) {
+    audit->LogTransactionEvent("", "Offline replay", text, folder_ + baseName_, tran.TRANSACTIONTYPE, true);
+  }
+}
+
 void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
   const std::string path = SiblingPath(".err");
   try {
@@ -298,8 +318,17 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
     AppendFolderLine(path, encrypted);
   } catch (const std::exception& e) {
     TraceError("AppendToErrorFile", e);
+    // Not kept where the owner sends it again from: the replay goes no
+    // further, and the line is handed on to be kept elsewhere.
+    unkept_.push_back(line);
   }
 }
+
+const char* TICVQVRequestFile::StopBeforeNextLine() const {
+  return unkept_.empty() ? nullptr : "A replay line that could not be kept in its .err file";
+}
+
+std::vector<std::string> TICVQVRequestFile::TakeUnkeptLines() { return std::exchange(unkept_, {}); }
 
 void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
   try {
@@ -341,7 +370,7 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         lines.push_back(declined());
         // Any replay of the server's own keeps them: a file the owner picked
         // is as much a spell's as the offline file.
-        if (UpperCase(baseName_) == "OFFLINE" || IsOwnReplay(requestPath_)) AppendToErrorFile(tran.REQUESTLINE);
+        if (UpperCase(baseName_) == "OFFLINE" || IsOwnReplay(requestPath_)) KeepReplayLine(tran);
       }
     }
     std::string entry;

@@ -19,7 +19,9 @@ class TICVQVRequestFile : public TRequestFile {
 
   bool Load(TRequest& request) override;
   // Appends the record's answer; a declined line of the offline request
-  // ("OFFLINE" in any case) also goes, encrypted, into its ".err" file.
+  // ("OFFLINE" in any case) or of another replay of the server's own also
+  // goes, encrypted, into its ".err" file, unless the processor may have
+  // acted on it (KeepReplayLine).
   void AddTransactionResultToAnswerFile(TQVTran& tran) override;
   // Writes the answer file (or sends the reply); always true.
   bool Finish(TRequest& request) override;
@@ -32,6 +34,8 @@ class TICVQVRequestFile : public TRequestFile {
   // Field 0 of the line parsed last.
   std::string DebugTestTransaction(int index) override;
   const TRequestFileProtocol* Protocol() const override;
+  const char* StopBeforeNextLine() const override;
+  std::vector<std::string> TakeUnkeptLines() override;
   int CountRequestTransactions(const std::string& requestText) override;
   int CountJournalAnswers(const std::string& journal) override;
   // None for a request with a report or an administrative line: their
@@ -56,10 +60,16 @@ class TICVQVRequestFile : public TRequestFile {
   void CompleteTran(TQVTran& tran);
   // The request line as it may be echoed: account masked, no track, CVV2 or PIN block.
   std::string ShowableRequestLine(const std::string& line) const;
+  // A declined line of a replay: into its ".err" file when the processor
+  // never acted on it, else named to the owner and left with its row
+  // (replay_line_places.h).
+  void KeepReplayLine(const TQVTran& tran);
   void AppendToErrorFile(const std::string& line);
   bool IsIPRequest() const { return baseName_ == "qviptemp"; }
 
   std::vector<std::string> fields_;
+  // Replay lines the ".err" file could not take.
+  std::vector<std::string> unkept_;
 };
 
 }  // namespace quorlen

@@ -109,6 +109,14 @@ std::string TQVTranFile::RequestLineOf(int index) const {
   return format_ != nullptr ? format_->RequestLineOf(index) : std::string();
 }
 
+const char* TQVTranFile::StopBeforeNextLine() const {
+  return format_ != nullptr ? format_->StopBeforeNextLine() : nullptr;
+}
+
+std::vector<std::string> TQVTranFile::TakeUnkeptLines() {
+  return format_ != nullptr ? format_->TakeUnkeptLines() : std::vector<std::string>();
+}
+
 namespace {
 
 // The format whose file protocol names files with this extension (".HLD",

@@ -40,6 +40,9 @@ class TQVTranFile {
   // The request line (call_journal.h) of transaction `index`; empty for a
   // request that no file holds.
   std::string RequestLineOf(int index) const;
+  // The format's StopBeforeNextLine and TakeUnkeptLines (request_file.h).
+  const char* StopBeforeNextLine() const;
+  std::vector<std::string> TakeUnkeptLines();
 
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);

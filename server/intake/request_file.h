@@ -130,6 +130,13 @@ class TRequestFile {
   virtual bool GetTran(int index, TQVTran& tran);
   // The type text of transaction `index` as the request carries it.
   virtual std::string DebugTestTransaction(int index);
+  // Why no line after the one answered last may go to a host (a replay's
+  // line that could not be kept where it waits to be sent again); nullptr
+  // while they may.
+  virtual const char* StopBeforeNextLine() const { return nullptr; }
+  // The request lines a replay could not keep in its ".err" file (plain, in
+  // memory only), taken once.
+  virtual std::vector<std::string> TakeUnkeptLines() { return {}; }
 
   // What a request of this format left when the server stopped while it was
   // answered. The file names of the format; none for the base.

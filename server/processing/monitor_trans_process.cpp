@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
@@ -15,7 +16,11 @@
 #include "common/store/card_key_ready.h"
 #include "common/store/database_identity.h"
 #include "common/store/outcome_room.h"
+#include "common/store/row_spool.h"
+#include "common/system/system_helpers.h"
+#include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
+#include "platform/system_root.h"
 #include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
 #include "server/intake/replay_folder.h"
@@ -30,6 +35,18 @@
 namespace quorlen {
 
 namespace {
+
+// The folders a host call's outcome is written in: the database's, the
+// server's spool and journal, and a file request's own (its answer, and a
+// replay's ".err" file).
+std::vector<std::string> OutcomeFolders(const std::string& requestPath) {
+  std::vector<std::string> folders = {MapPath(JoinPath(InstallDir(), "History")), SpoolFolderOf(InstallDir()),
+                                      JournalFolderOf(InstallDir())};
+  const std::string request = requestPath.empty() ? std::string() : MapPath(requestPath);
+  const auto slash = request.find_last_of('/');
+  if (slash != std::string::npos && slash > 0) folders.push_back(request.substr(0, slash));
+  return folders;
+}
 
 void TraceError(const std::string& operation, const std::string& message) {
   TransactLog(true, 0, "ERROR: " + operation + "- " + message);
@@ -203,10 +220,14 @@ void TMonitorTransProcess::Answer() {
       int stoppedAt = count;
       const char* asked = nullptr;
       for (int index = 0; index < count; ++index) {
-        if (stoppedAt == count && index > 0 && stopAsked_ && (asked = stopAsked_()) != nullptr) stoppedAt = index;
+        if (stoppedAt == count && index > 0 &&
+            ((asked = tranFile_.StopBeforeNextLine()) != nullptr || (stopAsked_ && (asked = stopAsked_()) != nullptr))) {
+          stoppedAt = index;
+        }
         AnswerLine(index, index >= stoppedAt);
       }
       if (stoppedAt < count) TraceNotSent(stoppedAt, count, asked);
+      KeepUnkeptReplayLines();
       try {
         tranFile_.Finish(request_);
       } catch (...) {
@@ -271,6 +292,34 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
 }
 
+void TMonitorTransProcess::KeepUnkeptReplayLines() {
+  const std::vector<std::string> lines = tranFile_.TakeUnkeptLines();
+  if (lines.empty()) return;
+  std::size_t kept = 0;
+  for (const std::string& line : lines) {
+    try {
+      AppendOfflineRequestLine(line);
+      ++kept;
+    } catch (const std::exception& e) {
+      TraceError("KeepUnkeptReplayLines", e.what());
+      break;
+    }
+  }
+  const std::string request = requestPath_.empty() ? std::string("the request") : requestPath_;
+  std::string text = std::to_string(lines.size()) + (lines.size() == 1 ? " line of " : " lines of ") + request +
+                     " (an offline replay) could not be kept in its .err file";
+  if (kept > 0) {
+    text += "; " + std::to_string(kept) + " of them are put back in " + OfflineRequestFilePath() +
+            " to be sent with File, \"Process Offline Transaction File...\"";
+  }
+  if (kept < lines.size()) {
+    text += "; " + std::to_string(lines.size() - kept) +
+            " of them could not be kept anywhere: they are lost to the replay and must be run again by hand";
+  }
+  TransactLog(true, 0, "WARNING: " + text);
+  if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Offline replay", text, request, -1, true);
+}
+
 void TMonitorTransProcess::TraceNotSent(int from, int count, const std::string& asked) const {
   const std::string which = from + 1 == count ? "line " + std::to_string(count)
                                               : "lines " + std::to_string(from + 1) + " to " + std::to_string(count);
@@ -304,7 +353,7 @@ void TMonitorTransProcess::ProcessTransaction() {
     const bool toHost = code != ttGetQVVersionInfo && (FindCardRoute(code) != nullptr || FindGiftRoute(code) != nullptr);
     if (toHost && !offline_) {
       ResolveServerCallsLeft("ProcessTransaction");
-      if (!RoomForOutcomes("ProcessTransaction", EventSourceServer)) {
+      if (!RoomForOutcomes("ProcessTransaction", EventSourceServer, OutcomeFolders(requestPath_))) {
         Decline(tran_, kDiskFullText);
         return;
       }

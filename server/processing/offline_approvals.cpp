@@ -89,12 +89,13 @@ std::string NotFound(const TOfflineOriginal& kind) {
 }
 std::string NotSentYet(const TOfflineOriginal& kind) {
   return std::string(kind.prefix) + " - The original " + kind.name +
-         " was approved offline (OFFLIN) and has not been sent to the processor yet.  Process the pending Offline "
-         "transactions first.";
+         " was approved offline (OFFLIN) and has not been sent to the processor yet.  Send it again once the pending "
+         "Offline transactions have been processed.";
 }
 std::string NotApproved(const TOfflineOriginal& kind) {
   return std::string(kind.prefix) + " - The original " + kind.name +
-         " approved offline (OFFLIN) was not approved when it was sent; it waits in offline.err to be sent again.";
+         " approved offline (OFFLIN) was not approved when it was sent: declined, it waits in offline.err to be sent "
+         "again; of unknown outcome, it is to be checked with the processor first.";
 }
 std::string Ambiguous(const TOfflineOriginal& kind) {
   return std::string(kind.prefix) + " - More than one " + kind.name +

@@ -12,6 +12,7 @@
 #include "platform/ascii_text.h"
 #include "platform/system_root.h"
 #include "server/intake/replay_folder.h"
+#include "server/intake/replay_line_places.h"
 
 namespace quorlen {
 
@@ -27,6 +28,19 @@ std::string WithExtension(const std::string& path, const char* extension) {
   return MapPath(base + "." + extension);
 }
 
+// The lines that stand in a replay's ".err" file: what "kept in" may say.
+int LinesKeptIn(const std::string& path) {
+  std::string bytes;
+  if (!FileExists(path) || !ReadWholeFile(path, bytes)) return 0;
+  int kept = 0;
+  for (const std::string& line : SplitTextLines(bytes)) {
+    if (!Trim(line).empty()) ++kept;
+  }
+  return kept;
+}
+
+std::string Lines(int n) { return std::to_string(n) + (n == 1 ? " line" : " lines"); }
+
 // The answer at `path` read back and told; false when it cannot be read.
 bool TakeBack(const std::string& path) {
   std::string bytes;
@@ -38,36 +52,51 @@ bool TakeBack(const std::string& path) {
   const std::string kept = WithExtension(path, "err");
   int lines = 0;
   int approved = 0;
+  int toSendAgain = 0;
   int notSent = 0;
+  int withRow = 0;
   std::vector<std::string> told;
   // Every answer begins with a double quote and Y or N; the other lines are
   // the requests it echoes (masked).
   for (const std::string& line : SplitTextLines(bytes)) {
-    if (line.rfind("\"Y", 0) != 0 && line.rfind("\"N", 0) != 0) continue;
+    const TReplayLineRule* rule = ReplayLineRuleOfAnswer(line);
+    if (rule == nullptr) continue;
     ++lines;
-    if (line[1] == 'Y') {
-      ++approved;
-      told.push_back("line " + std::to_string(lines) + ": approved " + line);
+    switch (rule->place) {
+      case TReplayLinePlace::Answered: ++approved; break;
+      case TReplayLinePlace::KeptToSendAgain:
+        ++toSendAgain;
+        if (rule->outcome == TOutcome::NotSent) ++notSent;
+        break;
+      case TReplayLinePlace::StaysWithRow: ++withRow; break;
+    }
+    std::string entry = "line " + std::to_string(lines) + ": " + rule->told;
+    if (rule->place == TReplayLinePlace::StaysWithRow) entry += std::string(", ") + kStaysWithRowText;
+    told.push_back(entry + " " + line);
+  }
+  std::string summary = "The answer " + path + " of the offline replay " + request + " is taken back: " +
+                        Lines(lines) + ", " + std::to_string(approved) + " approved";
+  if (toSendAgain > 0) {
+    summary += ", " + std::to_string(toSendAgain) + " not approved (" + std::to_string(notSent) + " of them not sent)";
+    // Said kept only once the file is seen to hold them.
+    const int standing = LinesKeptIn(kept);
+    if (standing >= toSendAgain) {
+      summary += ", kept in " + kept + " to be sent again with File, \"Process Offline Transaction File...\"";
     } else {
-      if (SaysNotSent(line)) ++notSent;
-      told.push_back("line " + std::to_string(lines) + ": not approved " + line);
+      summary += ", of which " + kept + " holds only " + Lines(standing) +
+                 ": the others could not be written there (the trace says where they are)";
     }
   }
-  const int waiting = lines - approved;
-  std::string summary = "The answer " + path + " of the offline replay " + request + " is taken back: " +
-                        std::to_string(lines) + (lines == 1 ? " line, " : " lines, ") + std::to_string(approved) +
-                        " approved";
-  if (waiting > 0) {
-    summary += ", " + std::to_string(waiting) + " not approved (" + std::to_string(notSent) +
-               " of them not sent), kept in " + kept +
-               " to be sent again with File, \"Process Offline Transaction File...\"";
+  if (withRow > 0) {
+    summary += ", " + std::to_string(withRow) + " of unknown outcome, " + kStaysWithRowText;
   }
-  TransactLog(waiting > 0, 0, summary);
+  const bool warns = toSendAgain > 0 || withRow > 0;
+  TransactLog(warns, 0, summary);
   for (const std::string& line : told) TransactLog(false, 0, "  " + line);
   if (TSysEventLog* audit = SysEventLog()) {
     std::string entry = summary;
     for (const std::string& line : told) entry += "\n" + line;
-    audit->LogTransactionEvent("", kAuditKind, entry, request, -1, waiting > 0);
+    audit->LogTransactionEvent("", kAuditKind, entry, request, -1, warns);
   }
   if (::unlink(path.c_str()) != 0) {
     TransactLog(true, 0, "ERROR: TakeBackReplayAnswers- cannot remove " + path);

@@ -4,8 +4,11 @@
 // them, and one left standing would make the next replay of the same name
 // look like the rest of the request it answered (set aside unprocessed):
 // the server takes each back once it stands, its outcomes told in the trace
-// and the audit (a warning when a line was not approved: that line waits in
-// the replay's ".err" file to be sent again), and removes it.
+// and the audit (a warning when a line was not approved), each line by where
+// it went (replay_line_places.h): one the processor never acted on waits in
+// the replay's ".err" file to be sent again, said "kept in" only once the
+// file is seen to hold as many; one of unknown outcome stays with its row.
+// Then the answer is removed.
 #include <string>
 
 namespace quorlen {

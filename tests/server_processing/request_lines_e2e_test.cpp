@@ -29,7 +29,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/crypto/qv_encrypt.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/system_helpers.h"
 #include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
@@ -334,13 +336,20 @@ class RequestLinesTest : public TWLServerTest {
   // The first processor's route the test takes.
   virtual TRoute Route() const { return TRoute::Ip; }
 
+  // The link's own windows and keys, before the installation.
+  virtual void LinkSettings() {}
+
   void SetUp() override {
     TWLServerTest::SetUp();
     // The check service whose verifications go to the first processor's host.
     setupKeys_.push_back({"SETUP", "CHECKVERTYPE", "1"});
+    LinkSettings();
     if (Route() == TRoute::Ip) {
       host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), hostOptions_);
-      InstallIp(*host_);
+      const auto keys = merchantKeys_;
+      UseIpHost(host_->Port());
+      merchantKeys_.insert(merchantKeys_.end(), keys.begin(), keys.end());
+      Install({});
     } else {
       InstallCalls({hostOptions_});
     }
@@ -530,6 +539,32 @@ class RequestLinesTest : public TWLServerTest {
 
   // A till's request line, answered.
   std::string Till(const std::string& line) { return SendRequest("TILL" + std::to_string(++files_), line); }
+
+  // The host's requests (no reversal) that carry the amount.
+  std::size_t AtHost(const TLine& line) {
+    std::size_t n = 0;
+    for (const std::string& request : HostRequests(0)) {
+      if (!IsHostReversal(request) && HasField(HostFields(request), Cents(line.amount))) ++n;
+    }
+    return n;
+  }
+
+  // The lines of the ".err" file, decrypted.
+  std::vector<std::string> KeptLines(const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+    std::vector<std::string> lines;
+    const TQVEncrypt cipher;
+    for (const std::string& line : Split(bytes, '\n')) {
+      std::string stored = line;
+      if (!stored.empty() && stored.back() == '\r') stored.pop_back();
+      if (stored.empty()) continue;
+      std::string plain;
+      EXPECT_TRUE(cipher.TryDecryptString(stored, plain)) << stored;
+      lines.push_back(plain);
+    }
+    return lines;
+  }
 
   std::string hostOptions_ = R"({"fresh_approvals": true})";
   std::unique_ptr<testing::TarnwellIpHost> host_;
@@ -734,6 +769,117 @@ TEST_F(SlowReplayTest, ACutReplaysRestIsSentAgainFromItsErrorFileEachLineOnce) {
   EXPECT_EQ(Rows("QVID").size(), spell.size()) << Log();
   EXPECT_FALSE(FileExists(kept)) << Log();
 }
+
+// A replay whose first line the host takes and answers only after the
+// link's time-out (its outcome unknown), and a stop that cuts the lines
+// after it (never sent). The lines never sent wait in
+// "LocalTran/offline.err"; the first stays with its row of unknown outcome,
+// named to the owner, and is no line of that file. Sent again the menu's way
+// (File, "Process Offline Transaction File...", the ".err" file renamed
+// "offline.req" where it lies), every line of the spell is at the host once.
+class UnknownReplayLineTest : public RequestLinesTest,
+                              public ::testing::WithParamInterface<std::tuple<const char*, TRoute>> {
+ protected:
+  UnknownReplayLineTest() { hostOptions_ = R"({"fresh_approvals": true, "slow": 25, "slow_first": 1})"; }
+  TRoute Route() const override { return std::get<1>(GetParam()); }
+  // The link gives the slow host up in seconds, with a margin for a loaded
+  // machine in which the test sees the request at the host and asks the stop.
+  void LinkSettings() override {
+    if (Route() == TRoute::Modem) {
+      ::setenv(kLinkWindowsVariable, "carrier=10000,enq=5000,overhead=15000,frame=1500,deadline=1500", 1);
+    } else {
+      merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "15000");
+    }
+  }
+
+};
+
+TEST_P(UnknownReplayLineTest, IsNeverSentAgainByTheMenusWayEveryLineAtTheHostOnce) {
+  const TKind& kind = KindNamed(std::get<0>(GetParam()));
+  const std::vector<TLine> spell = {NextLine(), NextLine(), NextLine()};
+  StartAgain(true);
+  for (const TLine& line : spell) EXPECT_EQ(Till(kind.comma(line)), "\"YOFFLIN\"\r\n") << Log();
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  // The first line is with the host, which answers it long after the link's time-out.
+  ASSERT_TRUE(Eventually([&] { return AtHost(spell[0]) == 1; }, testing::Stretched(60s))) << Log();
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_EQ(testing::WaitExit(server_, testing::Stretched(120s)), 0) << Log();
+  server_ = -1;
+  ExpectTakenBack(1);
+  ASSERT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << "the stop came after the time-out " << Log();
+  const std::vector<std::string> rows = Rows("RESULTCODE || '/' || abs(AMT)");
+  EXPECT_NE(std::find(rows.begin(), rows.end(), "UNK/" + Cents(spell[0].amount)), rows.end()) << Log();
+  // A sale over IP is reversed at once, the host approving the reversal: it
+  // moved no money, and may go again; any other line's outcome stays unknown.
+  const bool takenBack = Route() == TRoute::Ip && std::string(kind.name) == "sale";
+
+  // Only the lines the host never acted on are kept to be sent again, and the take-back says where each went.
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  std::vector<std::string> toSendAgain = {kind.comma(spell[1]), kind.comma(spell[2])};
+  if (takenBack) toSendAgain.insert(toSendAgain.begin(), kind.comma(spell[0]));
+  EXPECT_EQ(KeptLines(kept), toSendAgain) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("3 lines, 0 approved, " + std::to_string(toSendAgain.size()) +
+                     " not approved (2 of them not sent), kept in " + kept),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack) << log;
+  EXPECT_EQ(log.find("Offline replay ") != std::string::npos, !takenBack) << log;
+  // Named with its card masked, never in clear.
+  EXPECT_EQ(log.find(spell[0].card), std::string::npos) << log;
+
+  LaunchServer();
+  std::string resent = kept;
+  ASSERT_TRUE(PrepareOfflineFileName(resent));
+  ExpectTakenBack(2);
+  // Each customer's line is charged once: the one taken back went again.
+  EXPECT_EQ(AtHost(spell[0]), takenBack ? 2u : 1u) << Log();
+  for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
+  EXPECT_FALSE(FileExists(kept)) << Log();
+}
+
+// A replay whose ".err" file cannot be written (a folder stands in its name,
+// as a disk that refuses the write would): the line the host declined stops
+// the replay before the next line goes; that line and the lines never sent
+// are put back in the offline file, where File, "Process Offline Transaction
+// File..." finds them, and the take-back says the ".err" file holds none.
+TEST_F(RequestLinesTest, ALineItsErrFileCannotTakeStopsTheReplayTheLinesKeptInTheOfflineFile) {
+  TLine declined = NextLine();
+  declined.amount = "21.13";  // odd cents: the host declines the sale
+  const std::vector<TLine> spell = {declined, NextLine(), NextLine()};
+  StartAgain(true);
+  for (const TLine& line : spell) EXPECT_EQ(Till(KindNamed("sale").comma(line)), "\"YOFFLIN\"\r\n") << Log();
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  std::filesystem::create_directories(kept);
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  ExpectTakenBack(1);
+  EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+  EXPECT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << Log();
+  std::vector<std::string> waiting;
+  EXPECT_TRUE(ReadOfflineRequestLines(waiting));
+  std::vector<std::string> lines;
+  for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+  EXPECT_EQ(waiting, lines) << Log();
+  const std::string log = Log();
+  EXPECT_NE(log.find("3 lines of " + root_.File("Quorlen/LocalTran/offline.req") +
+                     " (an offline replay) could not be kept in its .err file"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("3 of them are put back in " + OfflineRequestFilePath()), std::string::npos) << log;
+  EXPECT_NE(log.find("3 not approved (2 of them not sent), of which " + kept + " holds only 0 lines"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("kept in " + kept), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, UnknownReplayLineTest,
+                         ::testing::Combine(::testing::Values("sale", "return"),
+                                            ::testing::Values(TRoute::Ip, TRoute::Modem)),
+                         [](const ::testing::TestParamInfo<std::tuple<const char*, TRoute>>& info) {
+                           return std::string(std::get<0>(info.param)) + RouteName(std::get<1>(info.param));
+                         });
 
 INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,
                          ::testing::Combine(::testing::Values(TFormat::Comma, TFormat::Xml, TFormat::Fixed),

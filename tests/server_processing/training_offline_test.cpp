@@ -271,7 +271,7 @@ TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthNamesTheApprovalItsReplayGot) {
     EXPECT_FALSE(answered_.RESULT_SUCCESS);
     EXPECT_EQ(answered_.RESULT_DESCRIPTION,
               "Force - The original Pre-Auth was approved offline (OFFLIN) and has not been sent to the processor "
-              "yet.  Process the pending Offline transactions first.");
+              "yet.  Send it again once the pending Offline transactions have been processed.");
     // The replay: the pre-authorisation approved "LINK", then its completion.
     EXPECT_EQ(ProcessLine(preAuth, false, "LocalTran/offline.req").size(), 1u);
     EXPECT_EQ(answered_.RESULT_APPROVALCODE, "LINK");
@@ -341,8 +341,8 @@ TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthIsNeverSentUnderAGuess) {
             "Quorlen Client.");
   EXPECT_TRUE(ProcessLine(Line(ttForce, "40.00", "R6", "OFFLIN"), false).empty());
   EXPECT_EQ(answered_.RESULT_DESCRIPTION,
-            "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits in "
-            "offline.err to be sent again.");
+            "Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent: declined, it "
+            "waits in offline.err to be sent again; of unknown outcome, it is to be checked with the processor first.");
 }
 
 TEST_F(ModeTest, OfflineProcessesReportsAndHistoryAndChecksTheStoreFirst) {
@@ -410,12 +410,13 @@ TEST_F(OfflineRecordTest, EachEntryAsTheRecordWritesItIsTakenAsMeant) {
        0,
        "W",
        "refused: Force - The original Pre-Auth was approved offline (OFFLIN) and has not been sent to the processor "
-       "yet.  Process the pending Offline transactions first."},
+       "yet.  Send it again once the pending Offline transactions have been processed."},
       {"not approved at its replay",
        0,
        "N",
-       "refused: Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent; it waits "
-       "in offline.err to be sent again."},
+       "refused: Force - The original Pre-Auth approved offline (OFFLIN) was not approved when it was sent: "
+       "declined, it waits in offline.err to be sent again; of unknown outcome, it is to be checked with the "
+       "processor first."},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.name);

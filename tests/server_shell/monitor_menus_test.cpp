@@ -290,7 +290,7 @@ TEST_F(MonitorMenusTest, OfflineTransactionsAreStoredEncryptedAndTravelBackThrou
   EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans")));
   EXPECT_EQ(CountLines("is taken back: 2 lines, 1 approved, 1 not approved (0 of them not sent), kept in "), 1);
   EXPECT_EQ(CountLines("line 1: approved \"Y12345"), 1);
-  EXPECT_EQ(CountLines("line 2: not approved \"N"), 1);
+  EXPECT_EQ(CountLines("line 2: declined, kept to be sent again \"N"), 1);
   EXPECT_EQ(modem_->Details("message").size(), 1u);
   // The refused line waits, encrypted, in the error file.
   EXPECT_EQ(Decrypted("Quorlen/LocalTran/offline.err"), kNoAmount + "\n");

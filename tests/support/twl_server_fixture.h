@@ -62,6 +62,15 @@ inline std::string ReversalAnswer(const std::string& issuerCode, int call) {
          fs + "aAe" + issuerCode;
 }
 
+// A host request that is a partial reversal: its transaction code ends in
+// "31" or "61".
+inline bool IsHostReversal(const std::string& message) {
+  const std::size_t code = message.find("CM1");
+  if (code == std::string::npos || message.size() < code + 9) return false;
+  const std::string end = message.substr(code + 7, 2);
+  return end == "31" || end == "61";
+}
+
 inline std::string Json(const std::string& text) {
   std::string json;
   for (const char c : text) json += c == kFS ? std::string("\\u001c") : std::string(1, c);

@@ -80,5 +80,32 @@ TEST_F(OutcomeRoomTest, AFloorAboveWhatIsFreeRefusesAndIsToldOncePerEpisode) {
   EXPECT_EQ(audit.Entries().size(), 2u);
 }
 
+// A step's folders on file systems of their own: the one with the least
+// room refuses, and is named, however much room the root's file system has;
+// a folder not made yet is measured where it would be made.
+TEST_F(OutcomeRoomTest, EachFolderAStepWritesIsMeasuredTheFullestRefuses) {
+  constexpr int64_t kMB = 1024 * 1024;
+  constexpr int64_t kMargin = 1024;  // megabytes the free space of either may change by meanwhile
+  const std::string root = QuorlenRoot();
+  const std::string other = "/dev/shm";
+  const int64_t rootFree = FreeBytesAt(root) / kMB;
+  const int64_t otherFree = FreeBytesAt(other) / kMB;
+  if (otherFree < 0 || rootFree < otherFree + 3 * kMargin) {
+    GTEST_SKIP() << other << " is no smaller file system of its own here";
+  }
+  const testing::TraceCapture trace;
+  SetFloor(std::to_string(otherFree + kMargin));
+  EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server"));
+  EXPECT_TRUE(RoomForOutcomes("Sale", "Quorlen Server", {root, root + "/not/made/yet"}));
+  EXPECT_FALSE(RoomForOutcomes("Sale", "Quorlen Server", {root, other + "/not/made/yet"}));
+  std::string told;
+  for (const auto& entry : trace.Entries()) {
+    if (entry.text.find(kDiskFullText) != std::string::npos) told += entry.text + "\n";
+  }
+  EXPECT_NE(told.find("MB free in " + other + "/not/made/yet, at least"), std::string::npos) << told;
+  // A folder that cannot be measured at all leaves the others to decide.
+  EXPECT_EQ(FreeBytesAt(""), -1);
+}
+
 }  // namespace
 }  // namespace quorlen
