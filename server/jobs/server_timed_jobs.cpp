@@ -110,7 +110,7 @@ void TServerTimedJobs::Install() {
   core_.AddTimedJob({"IPReconnect", [this] { return IsIPReconnectDue(); }, [this] { ReconnectIP(); }});
   core_.AddTimedJob({"GiftIPReconnect", [this] { return IsGiftIPReconnectDue(); }, [this] { ReconnectGiftIP(); }});
   // The first pass: a spell the last run left unsent is carried out or told.
-  InstallWaitingSpellCheck(core_);
+  InstallWaitingSpellCheck(core_, view_);
   core_.AddAfterRequest([this] { AfterRequest(); });
   core_.AddSetupReload([this] { StartUp(); });
   core_.SetHoldLineArm([this](bool reset) { ArmHoldLineTimer(reset); });

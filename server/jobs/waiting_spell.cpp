@@ -1,6 +1,7 @@
 #include "server/jobs/waiting_spell.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +50,35 @@ void Say(const std::string& text, bool warning) {
   if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", kAuditKind, text, AskedPath(), -1, warning);
 }
 
+// The files that may hold spell lines unsent: the offline file, then the
+// replays' ".err" files in "LocalTran" by name.
+std::vector<std::string> SpellFiles() {
+  std::vector<std::string> files = {OfflineRequestFilePath()};
+  std::error_code error;
+  std::vector<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(LocalTranFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".err") == 0 && IsReplayFileName(name)) {
+      kept.push_back(entry.path().string());
+    }
+  }
+  std::sort(kept.begin(), kept.end());
+  files.insert(files.end(), kept.begin(), kept.end());
+  return files;
+}
+
+// What changes with any of them: each one's name, size and change time.
+std::string WaitingSpellStamps() {
+  std::string stamps;
+  for (const std::string& path : SpellFiles()) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) continue;
+    stamps += path + '\t' + std::to_string(st.st_size) + '\t' + std::to_string(st.st_mtim.tv_sec) + '.' +
+              std::to_string(st.st_mtim.tv_nsec) + '\t' + std::to_string(st.st_ino) + '\n';
+  }
+  return stamps;
+}
+
 // At the first pass of a run.
 void CheckWaitingSpell(TMonitorCore& core) {
   if (ReplayConfirmed()) {
@@ -91,18 +121,7 @@ bool ReplayConfirmed() { return FileExists(AskedPath()); }
 
 std::string WaitingSpellNotice() {
   std::vector<std::pair<std::string, std::size_t>> waiting;
-  const std::string offlineFile = OfflineRequestFilePath();
-  if (const std::size_t n = KeptLines(offlineFile); n > 0) waiting.emplace_back(offlineFile, n);
-  std::error_code error;
-  std::vector<std::string> kept;
-  for (const auto& entry : std::filesystem::directory_iterator(LocalTranFolder(), error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 4 && ::strcasecmp(name.c_str() + name.size() - 4, ".err") == 0 && IsReplayFileName(name)) {
-      kept.push_back(entry.path().string());
-    }
-  }
-  std::sort(kept.begin(), kept.end());
-  for (const std::string& path : kept) {
+  for (const std::string& path : SpellFiles()) {
     if (const std::size_t n = KeptLines(path); n > 0) waiting.emplace_back(path, n);
   }
   if (waiting.empty()) return {};
@@ -116,12 +135,28 @@ std::string WaitingSpellNotice() {
          ".  Send them with File, \"Process Offline Transaction File...\"";
 }
 
-void InstallWaitingSpellCheck(TMonitorCore& core) {
+void InstallWaitingSpellCheck(TMonitorCore& core, TMonitorView& view) {
   auto checked = std::make_shared<bool>(false);
   core.AddTimedJob({"WaitingSpell", [checked] { return !*checked; },
                     [checked, &core] {
                       *checked = true;
                       CheckWaitingSpell(core);
+                    }});
+  // The window's notice follows the files: read again only when one changed.
+  auto shown = std::make_shared<std::string>("\n");
+  auto stamps = std::make_shared<std::string>();
+  core.AddTimedJob({"WaitingSpellShown",
+                    [shown, stamps] {
+                      std::string now = WaitingSpellStamps();
+                      if (now == *stamps && *shown != "\n") return false;
+                      *stamps = std::move(now);
+                      return true;
+                    },
+                    [shown, &view] {
+                      std::string notice = WaitingSpellNotice();
+                      if (notice == *shown) return;
+                      *shown = notice;
+                      view.ShowWaitingSpell(notice);
                     }});
 }
 

@@ -11,6 +11,7 @@
 namespace quorlen {
 
 class TMonitorCore;
+class TMonitorView;
 
 // The owner confirmed the replay of the offline file; it is carried out.
 void NoteReplayConfirmed();
@@ -22,7 +23,9 @@ void ForgetReplayConfirmed();
 // "LocalTran".
 std::string WaitingSpellNotice();
 
-// The first pass's step that does the above.
-void InstallWaitingSpellCheck(TMonitorCore& core);
+// The first pass's step that does the above, and the window's notice of
+// the lines that wait (ShowWaitingSpell), told again whenever one of their
+// files changed.
+void InstallWaitingSpellCheck(TMonitorCore& core, TMonitorView& view);
 
 }  // namespace quorlen

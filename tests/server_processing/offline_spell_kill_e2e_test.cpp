@@ -20,6 +20,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system/system_helpers.h"
 #include "platform/event_log.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
@@ -181,13 +182,18 @@ TEST_F(OfflineSpellKillTest, AReplayKilledAtEachLineIsTakenBackAtTheNextStartAnd
         KillWhenStopped();
         if (HasFatalFailure()) return;
       }
-      LaunchServer();
-      ExpectTakenBack(static_cast<int>(++takenBack));
       const std::string told = "3 lines, " + std::to_string(cut) + " approved, " + std::to_string(3 - cut) +
                                " not approved (" + std::to_string(3 - cut) + " of them not sent), kept in " + kept;
-      EXPECT_EQ(Told(told), 1u) << Log();
-      EXPECT_EQ(Warned(told), 1u);
-      EXPECT_EQ(Warned("Request file " + replay + " was interrupted after " + std::to_string(cut) + " of 3 lines"), 1u);
+      const std::string interrupted =
+          "Request file " + replay + " was interrupted after " + std::to_string(cut) + " of 3 lines went to a host";
+      const std::size_t toldBefore = Told(told);
+      const std::size_t warnedBefore = Warned(told);
+      const std::size_t interruptedBefore = Warned(interrupted);
+      LaunchServer();
+      ExpectTakenBack(static_cast<int>(++takenBack));
+      EXPECT_EQ(Told(told), toldBefore + 1) << Log();
+      EXPECT_EQ(Warned(told), warnedBefore + 1);
+      EXPECT_EQ(Warned(interrupted), interruptedBefore + 1);
       // The owner's way: the kept file sent again where it lies.
       ASSERT_EQ(::rename(kept.c_str(), replay.c_str()), 0) << Log();
       ExpectTakenBack(static_cast<int>(++takenBack));
