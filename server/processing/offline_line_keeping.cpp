@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <vector>
 
@@ -60,9 +61,9 @@ std::vector<std::string> OfflineFileLines() {
   return lines;
 }
 
-bool NoteNumber(const std::string& field, std::uint64_t& value) {
+bool NoteNumber(const std::string& field, std::uint64_t& value, int base = 10) {
   const char* const end = field.data() + field.size();
-  const auto [stop, error] = std::from_chars(field.data(), end, value);
+  const auto [stop, error] = std::from_chars(field.data(), end, value, base);
   return !field.empty() && error == std::errc() && stop == end;
 }
 
@@ -93,8 +94,12 @@ void Approve(TQVTran& tran) {
 
 }  // namespace
 
+// The digest in hexadecimal: a long run of decimal digits is what a card
+// number looks like, and no file of the system holds one in clear.
 std::string WrittenOfflineLineNote(const TOfflineLineNote& note) {
-  return note.lineKey + "\t" + std::to_string(note.linesBefore) + "\t" + std::to_string(note.recordDigest) + "\n";
+  char digest[17];
+  std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(note.recordDigest));
+  return note.lineKey + "\t" + std::to_string(note.linesBefore) + "\t" + digest + "\n";
 }
 
 bool ReadableOfflineLineNote(const std::string& bytes, TOfflineLineNote& note) {
@@ -107,7 +112,7 @@ bool ReadableOfflineLineNote(const std::string& bytes, TOfflineLineNote& note) {
   std::uint64_t digest = 0;
   const std::string key = text.substr(0, first);
   if (!NoteKey(key) || !NoteNumber(text.substr(first + 1, second - first - 1), lines) ||
-      !NoteNumber(text.substr(second + 1), digest)) {
+      text.size() - second - 1 != 16 || !NoteNumber(text.substr(second + 1), digest, 16)) {
     return false;
   }
   note.lineKey = key;
