@@ -22,6 +22,7 @@
 
 #include "common/system/system_helpers.h"
 #include "platform/event_log.h"
+#include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
 #include "server/processing/offline_requests.h"
@@ -220,6 +221,40 @@ TEST_F(OfflineSpellKillTest, APreAuthsReplayCutAfterItsApprovalIsCompletedByItsC
   EXPECT_EQ(completion.rfind("\"Y", 0), 0u) << completion << Log();
   const std::vector<std::string> rows = Rows("TRANTYPE || '/' || RESULTCODE");
   EXPECT_EQ(rows, (std::vector<std::string>{"7/000", "12/000"})) << Log();
+}
+
+// The owner's Yes to "Process all pending Offline transactions?" that a stop
+// (or a kill) cut before the work took it, as it leaves it: the next start
+// offline says that the spell waits, and how many lines where; the next
+// start online carries it out, each line at the host once.
+TEST_F(OfflineSpellKillTest, AConfirmedReplayAStopCutIsCarriedOutAtTheFirstStartOnline) {
+  StartAgain(true);
+  const std::vector<std::string> spell = {Card("C1", 801, "61.20"), Card("C1", 802, "62.40")};
+  for (const std::string& line : spell) ASSERT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+  const std::string asked = root_.File("Quorlen/Offline/Replay.asked");
+  const std::string waits = "Offline transactions wait to be sent to the processor, 2 lines: 2 lines in " +
+                            OfflineRequestFilePath();
+  StartAgain(true, [&] { ASSERT_TRUE(WriteFileAtomic(asked, "", 0660)); });
+  ASSERT_TRUE(Eventually([&] { return Told(waits) == 1; }, testing::Stretched(60s))) << Log();
+  EXPECT_EQ(Told("was confirmed before the last stop and was not done; the server runs offline: it is carried out "
+                 "at the first start online"),
+            1u)
+      << Log();
+  EXPECT_TRUE(FileExists(asked));
+  EXPECT_EQ(KeptLines(), spell);
+
+  StartAgain(false);
+  ExpectTakenBack(1);
+  EXPECT_EQ(Told("was confirmed before the last stop: it is carried out now"), 1u) << Log();
+  ExpectEachAtTheHostOnce({"6120", "6240"});
+  EXPECT_FALSE(FileExists(asked));
+  EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
+  // Nothing waits any more: a start after says nothing of it, and carries
+  // out nothing again (its first pass is over once a sale is answered).
+  StartAgain(false);
+  EXPECT_EQ(Till(Card("C1", 803, "63.60")).rfind("\"Y", 0), 0u) << Log();
+  EXPECT_EQ(Told("Offline transactions wait to be sent"), 1u) << Log();
+  EXPECT_EQ(host_->Details("message").size(), 3u);
 }
 
 }  // namespace
