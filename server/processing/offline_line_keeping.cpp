@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/base/qv_exception.h"
+#include "common/crypto/qv_encrypt.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/root_modes.h"
@@ -53,12 +54,18 @@ std::uint64_t OfflineRecordDigest() {
   return BytesDigest(bytes);
 }
 
-// The offline file's lines; none when it is not there.
+// The offline file's lines as stored (encrypted); none when it is not there.
 std::vector<std::string> OfflineFileLines() {
   std::vector<std::string> lines;
   if (!FileExists(OfflineRequestFilePath())) return lines;
-  if (!ReadOfflineRequestLines(lines)) throw EQuorlenError("Unable to read every line of " + OfflineRequestFilePath());
+  if (!ReadStoredOfflineLines(lines)) throw EQuorlenError("Unable to read " + OfflineRequestFilePath());
   return lines;
+}
+
+// Whether a stored line is the request line, read under the card-data key.
+bool StoredLineIs(const std::string& stored, const std::string& line) {
+  std::string plain;
+  return TQVEncrypt().TryDecryptString(stored, plain) && plain == line;
 }
 
 bool NoteNumber(const std::string& field, std::uint64_t& value, int base = 10) {
@@ -156,7 +163,7 @@ void AnswerNotedOfflineLine(const std::string& lineKey, TQVTran& tran) {
       AppendOfflineRequestLine(tran.REQUESTLINE);
       TransactLog(false, 0, "The offline line the server was keeping when it stopped is kept in " +
                                 OfflineRequestFilePath() + " now");
-    } else if (lines.size() <= note.linesBefore || lines[note.linesBefore] != tran.REQUESTLINE) {
+    } else if (lines.size() <= note.linesBefore || !StoredLineIs(lines[note.linesBefore], tran.REQUESTLINE)) {
       throw EQuorlenError(OfflineRequestFilePath() + " is not as the server left it");
     }
     if (OfflineRecordDigest() == note.recordDigest) KeepOfflineOriginal(tran);
