@@ -358,7 +358,9 @@ class TStaleFiles {
     // Those after the line a kill came in the middle of, which went to no
     // host, are answered not sent, while the point of sale still waits
     // (then it may send them again); an older request goes aside as it is.
-    const bool waitedFor = WrittenSince(hold, heldSince_);
+    // A replay of the server's own is waited for however long the server was
+    // down: its lines never sent go back to be sent, never aside unsaid.
+    const bool waitedFor = WrittenSince(hold, heldSince_) || IsOwnReplay(held.requestPath);
     int notSent = 0;
     const int rebuilt =
         own ? AnswerStoredLines(

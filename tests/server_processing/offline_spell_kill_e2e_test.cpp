@@ -18,10 +18,13 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/system/system_helpers.h"
+#include "common/settings/monitor_setup.h"
 #include "platform/event_log.h"
+#include "platform/ini_file.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
@@ -154,9 +157,18 @@ TEST_F(OfflineSpellKillTest, AReplayKilledAtEachLineIsTakenBackAtTheNextStartAnd
   std::vector<std::string> cents;
   int receipt = 600;
   std::size_t takenBack = 0;
-  for (const int cut : {1, 2}) {
-    for (const bool startKilledToo : {false, true}) {
-      SCOPED_TRACE("cut after line " + std::to_string(cut) + (startKilledToo ? ", the next start killed too" : ""));
+  struct TCut {
+    int cut;
+    bool startKilledToo;
+    // Down longer than any point of sale waits: the server waits for its own.
+    bool longerThanAnyWait;
+  };
+  for (const TCut& c : {TCut{1, false, false}, TCut{1, true, false}, TCut{2, false, false}, TCut{2, false, true}}) {
+    const int cut = c.cut;
+    const bool startKilledToo = c.startKilledToo;
+    {
+      SCOPED_TRACE("cut after line " + std::to_string(cut) + (startKilledToo ? ", the next start killed too" : "") +
+                   (c.longerThanAnyWait ? ", down longer than any wait" : ""));
       StartAgain(true);
       std::vector<std::string> spell;
       for (int i = 0; i < 3; ++i) {
@@ -177,6 +189,12 @@ TEST_F(OfflineSpellKillTest, AReplayKilledAtEachLineIsTakenBackAtTheNextStartAnd
       KillWhenStopped();
       if (HasFatalFailure()) return;
       EXPECT_EQ(host_->Details("message").size(), seen + cut);
+      if (c.longerThanAnyWait) {
+        TMemIniFile settings(TMonitorSetup::FileName());
+        settings.WriteString("SETUP", "ANSWERWAITTIME", "1");
+        ASSERT_TRUE(settings.UpdateFile());
+        std::this_thread::sleep_for(2500ms);
+      }
       if (startKilledToo) {
         testing::AskToStopAt("QorlnSrv", "stale-files");
         LaunchServer(false);
