@@ -10,6 +10,12 @@
 
 namespace quorlen {
 
+// Whether `name` is a plain name of a file there (no folder, no hidden name,
+// no control character): the noted replays are kept by such names in the
+// offline folder ("Replays.lst"), so that a start after a kill or a power
+// cut takes back a replay the last run left.
+[[nodiscard]] bool IsReplayFileName(const std::string& name);
+
 // The folder, as on this machine.
 std::string LocalTranFolder();
 
@@ -18,7 +24,8 @@ std::string LocalTranFolder();
 
 // The server put a replay there as the request file at `path`.
 void NoteOwnReplay(const std::string& path);
-// Whether the request file at `path` is such a replay: noted in this run,
+// Whether the request file at `path` is such a replay: noted in this run or
+// one before it,
 // or the offline file's replay ("offline.req" there), which no other writer
 // names so.
 [[nodiscard]] bool IsOwnReplay(const std::string& path);

@@ -1,4 +1,5 @@
 #include "server/jobs/server_timed_jobs.h"
+#include "server/jobs/waiting_spell.h"
 
 #include <sstream>
 
@@ -108,6 +109,8 @@ void TServerTimedJobs::Install() {
                      [this] { RunScheduledReports(); }});
   core_.AddTimedJob({"IPReconnect", [this] { return IsIPReconnectDue(); }, [this] { ReconnectIP(); }});
   core_.AddTimedJob({"GiftIPReconnect", [this] { return IsGiftIPReconnectDue(); }, [this] { ReconnectGiftIP(); }});
+  // The first pass: a spell the last run left unsent is carried out or told.
+  InstallWaitingSpellCheck(core_, view_);
   core_.AddAfterRequest([this] { AfterRequest(); });
   core_.AddSetupReload([this] { StartUp(); });
   core_.SetHoldLineArm([this](bool reset) { ArmHoldLineTimer(reset); });

@@ -61,6 +61,8 @@ class TMonitorView {
   // Why TCP requests are not taken while the server runs (ListenerNotice);
   // empty once they are, and while the server is stopped.
   virtual void ShowListenerProblem(const std::string& /*notice*/) {}
+  // How many offline lines wait unsent, and where; empty once none does.
+  virtual void ShowWaitingSpell(const std::string& /*notice*/) {}
   virtual void SetTimerEnabled(bool enabled) = 0;
   virtual bool TimerEnabled() const = 0;
   virtual void SetHoldLineTimerEnabled(bool enabled) = 0;

@@ -33,6 +33,7 @@
 #include "platform/system_root.h"
 #include "server/installation/startup_access.h"
 #include "server/intake/placed_answers.h"
+#include "server/intake/replay_folder.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/log/server_log_file.h"
 #include "server/loop/monitor_guarded.h"
@@ -43,6 +44,7 @@
 #include "server/loop/stop_leftovers.h"
 #include "server/loop/unbegun_requests.h"
 #include "server/loop/work_still.h"
+#include "server/processing/replay_answers.h"
 #include "server/setup/folder_settings_copies.h"
 #include "server/processors/base/link_wait_trace.h"
 #include "common/settings/settings_on_file.h"
@@ -234,6 +236,12 @@ void TMonitorCore::CleanUpFolders() {
     // What came before `since` is dealt with: a stop before the loop's first
     // passes leaves the next start the rest as new.
     (void)WriteRunMark(RunMarkFile(), since);
+    // A replay of the server's own that the last run left (a kill, a power
+    // cut) is taken back as one answered in this run: told, its lines not
+    // sent waiting to be sent again. One whose answer is not in place yet is
+    // looked for again after the loop's passes.
+    TakeBackReplayAnswers();
+    replayTaken_ = !OwnReplays().empty();
   });
 }
 

@@ -31,6 +31,7 @@
 #include "server/intake/given_answers.h"
 #include "server/intake/placed_answers.h"
 #include "server/intake/qv_tran_file.h"
+#include "server/intake/replay_folder.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/loop/stored_line_answers.h"
 #include "server/loop/unbegun_requests.h"
@@ -114,11 +115,14 @@ bool WrittenSince(const std::string& path, std::int64_t since) {
 
 // A request the stop interrupted: its trace (an error line of the log view
 // when it is set aside) and its audit entry.
+// A replay of the server's own that a stop cut is the owner's to look at:
+// its entry a warning.
 void ReportHeldRequest(const THeldRequest& held, const std::string& text, bool setAside) {
-  TransactLog(setAside, 0, text);
+  const bool replay = IsOwnReplay(held.requestPath);
+  TransactLog(setAside || replay, 0, text);
   if (TSysEventLog* audit = SysEventLog()) {
     const std::string location = held.requestPath.substr(0, held.requestPath.find_last_of('.'));
-    audit->LogTransactionEvent("", "Request file", text, location, -1);
+    audit->LogTransactionEvent("", "Request file", text, location, -1, replay);
   }
 }
 
@@ -354,7 +358,9 @@ class TStaleFiles {
     // Those after the line a kill came in the middle of, which went to no
     // host, are answered not sent, while the point of sale still waits
     // (then it may send them again); an older request goes aside as it is.
-    const bool waitedFor = WrittenSince(hold, heldSince_);
+    // A replay of the server's own is waited for however long the server was
+    // down: its lines never sent go back to be sent, never aside unsaid.
+    const bool waitedFor = WrittenSince(hold, heldSince_) || IsOwnReplay(held.requestPath);
     int notSent = 0;
     const int rebuilt =
         own ? AnswerStoredLines(

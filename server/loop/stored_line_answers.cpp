@@ -12,7 +12,10 @@
 #include "common/system/transact_log.h"
 #include "server/core/not_sent_lines.h"
 #include "server/core/tran_utilities.h"
+#include "server/intake/replay_folder.h"
 #include "server/loop/unbegun_requests.h"
+#include "server/processing/offline_approvals.h"
+#include "server/processing/offline_line_keeping.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/gift/gift_row_answers.h"
 
@@ -162,7 +165,24 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
     while (held.answered < held.total) {
       const int index = held.answered;
       TStoredOutcome outcome;
-      if (!StoredOutcomeOf(database, HeldLineKey(held.fileKey, index), inFlightWait, outcome)) {
+      const std::string lineKey = HeldLineKey(held.fileKey, index);
+      if (!StoredOutcomeOf(database, lineKey, inFlightWait, outcome)) {
+        // An offline line's home is the offline file: its keeping is
+        // finished and it is answered as it was to be.
+        if (OfflineLineNoted(lineKey)) {
+          std::string entry;
+          const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
+          if (!held.format->AnswerEntryOf(
+                  held.requestPath, index, [&](TQVTran& tran) { AnswerNotedOfflineLine(lineKey, tran); }, entry)) {
+            TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
+            break;
+          }
+          held.journal += entry;
+          ++held.answered;
+          ++answered;
+          TransactLog(false, 0, where + " is answered as the offline line it was being kept as");
+          continue;
+        }
         if (held.answered == 0 || !neverWent || !neverWent(index)) break;
         std::string entry;
         const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
@@ -188,6 +208,9 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
           [&](TQVTran& tran) {
             agrees = SameAmount(outcome, tran);
             SetResult(outcome, tran);
+            // A replayed line's outcome is kept for its follow-ups naming
+            // OFFLIN, as when it is answered at once.
+            if (InLocalTran(held.requestPath)) KeepReplayedOriginal(tran);
           },
           entry);
       const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);

@@ -26,6 +26,7 @@
 #include "server/intake/replay_folder.h"
 #include "server/processing/link_start.h"
 #include "server/processing/offline_approvals.h"
+#include "server/processing/offline_line_keeping.h"
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processing/transaction_routes.h"
@@ -584,8 +585,9 @@ void TMonitorTransProcess::OfflineTransaction(bool approve, const char* processo
     TransactLog(false, 0, "Declining Offline transaction: " + refusal);
     return;
   }
-  AppendOfflineRequestLine(tran_.REQUESTLINE);
-  KeepOfflineOriginal(tran_);
+  // Noted with the line it answers, so that a kill from here on leaves the
+  // line kept and its answer at the next start, or neither.
+  KeepOfflineLine(tran_, CurrentRequestLine());
   tran_.RESULT_SUCCESS = true;
   tran_.RESULT_APPROVALCODE = kOfflineApproval;
   TransactLog(false, 0, "Approving Offline transaction");

@@ -326,6 +326,17 @@ void KeepReplayedOriginal(const TQVTran& tran) {
   if (!KeptAsOriginal(tran.TRANSACTIONTYPE) || tran.ACCOUNT.empty()) return;
   Update("KeepReplayedOriginal", [&](TRecord& record) {
     const std::int64_t cents = CentsOf(tran.AMOUNT);
+    const std::string approval = Trim(tran.RESULT_APPROVALCODE);
+    // Kept already, by the approval the host gave this very line: the start
+    // that answers it from its row after a kill notes it once.
+    if (tran.RESULT_SUCCESS && !approval.empty() &&
+        std::any_of(record.entries.begin(), record.entries.end(), [&](const TEntry& entry) {
+          return (entry.state == TState::Approved || entry.state == TState::Completed) &&
+                 entry.type == tran.TRANSACTIONTYPE && entry.account == tran.ACCOUNT &&
+                 entry.receipt == Trim(tran.RECEIPT) && entry.cents == cents && entry.approval == approval;
+        })) {
+      return false;
+    }
     // Its own entry: the first of the same card, receipt and amount that has
     // not been answered approved yet; a line no offline spell kept gets one.
     auto own = std::find_if(record.entries.begin(), record.entries.end(), [&](const TEntry& entry) {
@@ -345,7 +356,7 @@ void KeepReplayedOriginal(const TQVTran& tran) {
     }
     own->at = Seconds();
     own->state = tran.RESULT_SUCCESS ? TState::Approved : TState::NotApproved;
-    own->approval = tran.RESULT_SUCCESS ? Trim(tran.RESULT_APPROVALCODE) : std::string();
+    own->approval = tran.RESULT_SUCCESS ? approval : std::string();
     return true;
   });
 }

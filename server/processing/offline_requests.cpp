@@ -48,6 +48,16 @@ void AppendOfflineRequestLine(const std::string& line) {
   if (!WriteFileAtomic(path, bytes, kGroupWriteFileMode)) throw EQuorlenError("Unable to write " + path);
 }
 
+bool ReadStoredOfflineLines(std::vector<std::string>& stored) {
+  stored.clear();
+  std::string bytes;
+  if (!ReadWholeFile(OfflineRequestFilePath(), bytes)) return false;
+  for (std::string& line : SplitLines(bytes)) {
+    if (!line.empty()) stored.push_back(std::move(line));
+  }
+  return true;
+}
+
 bool ReadOfflineRequestLines(std::vector<std::string>& lines) {
   lines.clear();
   std::string bytes;

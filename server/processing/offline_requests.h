@@ -18,6 +18,10 @@ std::string OfflineRequestFilePath();
 // transaction is approved whose line was not kept.
 void AppendOfflineRequestLine(const std::string& line);
 
+// The stored lines in their order as stored (encrypted), blank ones left
+// out: counted without a key. False when the file cannot be read.
+[[nodiscard]] bool ReadStoredOfflineLines(std::vector<std::string>& stored);
+
 // The stored lines in their order, decrypted. False when the file cannot be
 // read or a line does not decrypt (the lines that do are still given).
 [[nodiscard]] bool ReadOfflineRequestLines(std::vector<std::string>& lines);

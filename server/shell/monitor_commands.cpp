@@ -20,6 +20,7 @@
 #include "server/setup/folder_settings_copies.h"
 #include "server/loop/monitor_core.h"
 #include "server/jobs/offline_files.h"
+#include "server/jobs/waiting_spell.h"
 
 namespace quorlen {
 
@@ -112,7 +113,14 @@ void TMonitorCore::SwitchOfflineMode() {
   }
   // Switched off at once; the file goes in once it is answered.
   Post(TThreadMessage::Offline, [this] { ApplyOffline(false, false); });
-  if (AskYesNo(kProcessPending, kCaption)) Post(TThreadMessage::OfflineFile, [this] { ApplyOffline(false, true); });
+  // Noted until it is carried out: a stop, a kill or a power cut before the
+  // work takes it leaves it to the next start.
+  if (AskYesNo(kProcessPending, kCaption)) {
+    NoteReplayConfirmed();
+    Post(TThreadMessage::OfflineFile, [this] { ApplyOffline(false, true); });
+  } else {
+    ForgetReplayConfirmed();
+  }
 }
 
 void TMonitorCore::ApplyOffline(bool offline, bool processPending) {
@@ -122,6 +130,8 @@ void TMonitorCore::ApplyOffline(bool offline, bool processPending) {
       Trace("Processing Offline Transaction File " + path);
       (void)MoveIntoLocalTran(path, kLocalOfflineName);
     }
+    // Carried out, or refused with words the owner sees.
+    ForgetReplayConfirmed();
     merchantSettings_->Load();
     giftSettings_->Load();
     return;

@@ -662,6 +662,15 @@ void MainWindows() {
   monitor->SetStatusText(std::string(TMonitorCore::kWaiting) + " (" + problem + ")");
   ShootShown(*monitor, "monitor-window-port-taken");
   monitor->hide();
+  // The same window while offline lines wait unsent.
+  monitor->ShowListenerProblem("");
+  monitor->ShowWaitingSpell(
+      "Offline transactions wait to be sent to the processor, 3 lines: 2 lines in "
+      "/var/lib/quorlen/Quorlen/Offline/Offline.req; 1 line in /var/lib/quorlen/Quorlen/LocalTran/offline.err.  "
+      "Send them with File, \"Process Offline Transaction File...\"");
+  ShootShown(*monitor, "monitor-window-offline-waiting");
+  monitor->ShowWaitingSpell("");
+  monitor->hide();
   // The tray's "E&xit" question, standing beside the running server.
   monitor->ExitMonitor1Click();
   if (QMessageBox* question = monitor->StandingQuestion()) {

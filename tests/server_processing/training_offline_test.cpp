@@ -294,6 +294,23 @@ TEST_F(ModeTest, ACompletionOfAnOfflinePreAuthNamesTheApprovalItsReplayGot) {
   }
 }
 
+// A replayed pre-authorisation's outcome noted twice (the run answered it,
+// and a kill before its answer was journalled had the next start answer it
+// again from its row) is one outcome: its completion names its approval,
+// never refused as one of two.
+TEST_F(ModeTest, AReplayedLinesApprovalNotedAgainByTheRestartIsKeptOnce) {
+  SetProcessors("TWL", "FENNICK");
+  ::unlink(OfflineApprovalsPath().c_str());
+  const TQVTran preAuth = Line(ttPreAuth, "61.03", "R61");
+  EXPECT_TRUE(ProcessLine(preAuth, true).empty());
+  EXPECT_EQ(ProcessLine(preAuth, false, "LocalTran/offline.req").size(), 1u);
+  ASSERT_EQ(answered_.RESULT_APPROVALCODE, "LINK");
+  KeepReplayedOriginal(answered_);
+  const std::vector<TQVTran> handed = ProcessLine(Line(ttForce, "61.03", "R61", "OFFLIN"), false);
+  ASSERT_EQ(handed.size(), 1u) << answered_.RESULT_DESCRIPTION;
+  EXPECT_EQ(handed[0].ORIGINALAPPROVAL, "LINK  ");
+}
+
 // A void naming "OFFLIN" is given the approval its own sale or return got at
 // the replay (the same card, receipt and amount); one whose original no spell
 // kept, or that the record cannot tell, is left to its own look-up.

@@ -39,6 +39,7 @@
 #include "platform/event_log.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "server/jobs/waiting_spell.h"
 #include "server/processing/offline_requests.h"
 #include "server/processors/server_processor_links.h"
 #include "server/loop/connection_processing.h"
@@ -283,6 +284,8 @@ TEST_F(MonitorMenusTest, OfflineTransactionsAreStoredEncryptedAndTravelBackThrou
   EXPECT_EQ(CountLines("Processing Offline Transaction File "), 1);
   EXPECT_FALSE(FileExists(OfflineRequestFilePath()));
   EXPECT_EQ(Decrypted("Quorlen/LocalTran/offline.req"), kSale + "\n" + kNoAmount + "\n");
+  // Carried out: nothing is left for the next start to carry out again.
+  EXPECT_FALSE(ReplayConfirmed());
 
   // Answered, its answer is read back by the server, told and removed: the
   // next replay of the name is no rest of this one.
@@ -315,6 +318,7 @@ TEST_F(MonitorMenusTest, SwitchingOfflineOffKeepsOrReportsThePendingFile) {
   EXPECT_EQ(prompt_->Texts(), std::vector<std::string>{"Process all pending Offline transactions?"});
   EXPECT_TRUE(FileExists(OfflineRequestFilePath()));
   EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.req")));
+  EXPECT_FALSE(ReplayConfirmed());
 
   // Without a pending file the operator is told that it is off.
   ::unlink(OfflineRequestFilePath().c_str());

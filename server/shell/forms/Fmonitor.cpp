@@ -96,6 +96,21 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
   pnlListener_->hide();
   layout->addWidget(pnlListener_);
 
+  // Offline lines that wait unsent stay said above the log until they are sent.
+  pnlWaitingSpell_ = new QWidget(central);
+  pnlWaitingSpell_->setObjectName("pnlWaitingSpell");
+  auto* waitingLayout = new QHBoxLayout(pnlWaitingSpell_);
+  auto* waiting = new QLabel(pnlWaitingSpell_);
+  waiting->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  waitingLayout->addWidget(waiting);
+  lblWaitingSpell_ = new QLabel(pnlWaitingSpell_);
+  lblWaitingSpell_->setObjectName("lblWaitingSpell");
+  lblWaitingSpell_->setWordWrap(true);
+  lblWaitingSpell_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  waitingLayout->addWidget(lblWaitingSpell_, 1);
+  pnlWaitingSpell_->hide();
+  layout->addWidget(pnlWaitingSpell_);
+
   gridDebug_ = new QTableView(central);
   gridDebug_->setSelectionBehavior(QAbstractItemView::SelectRows);
   gridDebug_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -332,6 +347,11 @@ void TfrmMonitor::ShowOfflinePanel(bool visible) { pnlOffLine_->setVisible(visib
 void TfrmMonitor::ShowListenerProblem(const std::string& notice) {
   lblListener_->setText(Q(notice));
   pnlListener_->setVisible(!notice.empty());
+}
+
+void TfrmMonitor::ShowWaitingSpell(const std::string& notice) {
+  lblWaitingSpell_->setText(Q(notice));
+  pnlWaitingSpell_->setVisible(!notice.empty());
 }
 
 void TfrmMonitor::SetServerStarted(bool started) {

@@ -77,6 +77,7 @@ class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   void ShowOfflinePanel(bool visible);
   void SetServerStarted(bool started);
   void ShowListenerProblem(const std::string& notice);
+  void ShowWaitingSpell(const std::string& notice);
   // The stop is taken: every dialog and box closes, and the event loop ends.
   void CloseMainForm();
   void StartupEnded(TMonitorCore::TStartup startup, const std::string& error);
@@ -169,6 +170,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   // Above the log while TCP requests are not taken, with why.
   QWidget* pnlListener_ = nullptr;
   QLabel* lblListener_ = nullptr;
+  QWidget* pnlWaitingSpell_ = nullptr;
+  QLabel* lblWaitingSpell_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer* rowsTimer_ = nullptr;
   QAction* mnuStartMonitor_ = nullptr;

@@ -141,6 +141,10 @@ void TMonitorWork::ShowListenerProblem(const std::string& notice) {
   ToWindow(TThreadMessage::ListenerProblem, [this, notice] { window_.ShowListenerProblem(notice); });
 }
 
+void TMonitorWork::ShowWaitingSpell(const std::string& notice) {
+  ToWindow(TThreadMessage::WaitingSpell, [this, notice] { window_.ShowWaitingSpell(notice); });
+}
+
 namespace {
 
 void SwitchTimer(QTimer& timer, bool enabled) {

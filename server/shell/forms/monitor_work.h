@@ -57,6 +57,7 @@ class TMonitorWork : public QObject, public TMonitorView {
   void ShowOfflinePanel(bool visible) override;
   void SetServerStarted(bool started) override;
   void ShowListenerProblem(const std::string& notice) override;
+  void ShowWaitingSpell(const std::string& notice) override;
   void SetTimerEnabled(bool enabled) override;
   bool TimerEnabled() const override;
   void SetHoldLineTimerEnabled(bool enabled) override;
