@@ -79,11 +79,12 @@ bool Approved(const std::string& answer) {
 struct TStep {
   std::string request;
   int sent;                       // host requests it makes; 0: refused before anything is sent
-  bool approved;                  // what the point of sale is told
+  int approved;                   // what the point of sale is told: 1 approved, 0 not, -1 not weighed
   const char* says = nullptr;     // words the answer holds
   int voidsItemOf = 0;            // the step whose item the last request takes back (void or adjustment)
   const char* cents = nullptr;    // the amount that request carries
   const char* carries = nullptr;  // a step's approval code ("$a<n>") the last request carries
+  const char* voidRow = nullptr;  // the amount the newest void's row holds: what the host took back
 };
 
 struct TChainCase {
@@ -97,67 +98,75 @@ const std::string kSettle = "QV_BALANCE,T,000000000001,,,,,,,,,,,CL";
 std::vector<TChainCase> ChainCases() {
   return {
       {"an adjusted sale, voided by the sale's approval with the old amount",
-       {{Line("C1", "4101", kCard, "42.00"), 1, true},
-        {Xml("QV_ADJUSTMENT", kCard, "42.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>47.00</AMOUNT2>"), 1, true},
-        {Line("C2", "", kCard, "42.00", "$a1"), 1, true, nullptr, 1, "4700"},
-        {Line("C2", "", kCard, "47.00", "$a2"), 0, false, "already voided"},
-        {Xml("QV_VOID", kCard, "47.00", "", "<ORIGINALAPPROVAL>$a1</ORIGINALAPPROVAL>"), 0, false, "already voided"}}},
+       {{Line("C1", "4101", kCard, "42.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "42.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>47.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "", kCard, "42.00", "$a1"), 1, 1, nullptr, 1, "4700"},
+        {Line("C2", "", kCard, "47.00", "$a2"), 0, 0, "already voided"},
+        {Xml("QV_VOID", kCard, "47.00", "", "<ORIGINALAPPROVAL>$a1</ORIGINALAPPROVAL>"), 0, 0, "already voided"}}},
       {"an adjusted sale, voided by the adjustment's approval with the new amount",
-       {{Line("C1", "4102", kCard, "52.00"), 1, true},
-        {Xml("QV_ADJUSTMENT", kCard, "52.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>57.00</AMOUNT2>"), 1, true},
-        {Line("C2", "", kCard, "57.00", "$a2"), 1, true, nullptr, 1, "5700"}}},
+       {{Line("C1", "4102", kCard, "52.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "52.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>57.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "", kCard, "57.00", "$a2"), 1, 1, nullptr, 1, "5700"}}},
       {"an adjusted sale, voided by the sale's receipt",
-       {{Line("C1", "4103", kCard, "62.00"), 1, true},
-        {Xml("QV_ADJUSTMENT", kCard, "62.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>67.00</AMOUNT2>"), 1, true},
-        {Line("C2", "4103", kCard, "67.00"), 1, true, nullptr, 1, "6700"}}},
+       {{Line("C1", "4103", kCard, "62.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "62.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>67.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "4103", kCard, "67.00"), 1, 1, nullptr, 1, "6700"}}},
       {"a VISA completion for less, voided by the code the till was told",
-       {{Line("C6", "4201", kVisa, "20.00"), 1, true},
+       {{Line("C6", "4201", kVisa, "20.00"), 1, 1},
         // Sent for the 20.00 held, then brought down; told the pre-authorisation's code.
-        {Line("C5", "4201", kVisa, "18.00", "$a1"), 2, true, nullptr, 0, nullptr, "$a1"},
-        {Line("C2", "", kVisa, "18.00", "$a1"), 1, true, nullptr, 2, "1800"},
-        {Line("C2", "", kVisa, "18.00", "$a1"), 0, false, "already voided"}}},
+        {Line("C5", "4201", kVisa, "18.00", "$a1"), 2, 1, nullptr, 0, nullptr, "$a1"},
+        // Answered with the 20.00 the host booked; it took back 18.00.
+        {Line("C2", "", kVisa, "18.00", "$a1"), 1, 1, nullptr, 2, "1800", nullptr, "1800"},
+        {Line("C2", "", kVisa, "18.00", "$a1"), 0, 0, "already voided"}}},
+      {"a VISA completion for less, completed again",
+       {{Line("C6", "4202", kVisa, "27.00"), 1, 1},
+        {Line("C5", "4202", kVisa, "21.00", "$a1"), 2, 1},
+        // The first completion voided for the 21.00 it holds, the second sent
+        // for the 27.00 held and brought down.
+        {Line("C5", "4202", kVisa, "26.00", "$a1"), 3, 1, nullptr, 0, nullptr, nullptr, "2100"},
+        {Line("C2", "", kVisa, "26.00", "$a1"), 1, 1, nullptr, 0, "2600", nullptr, "2600"}}},
       {"a completion named by its own approval is followed to its pre-authorisation",
-       {{Line("C6", "4301", kCard, "27.00"), 1, true},
-        {Line("C5", "4301", kCard, "27.00", "$a1"), 1, true, nullptr, 0, nullptr, "$a1"},
+       {{Line("C6", "4301", kCard, "27.00"), 1, 1},
+        {Line("C5", "4301", kCard, "27.00", "$a1"), 1, 1, nullptr, 0, nullptr, "$a1"},
         // The first completion voided, then the pre-authorisation completed again.
-        {Line("C5", "4301", kCard, "25.00", "$a2"), 2, true, nullptr, 0, nullptr, "$a1"}}},
+        {Line("C5", "4301", kCard, "25.00", "$a2"), 2, 1, nullptr, 0, nullptr, "$a1"}}},
       {"a void sale never takes a return; a void of a return takes it",
-       {{Line("C3", "4401", kCard, "43.00"), 1, true},
-        {Line("C2", "", kCard, "43.00"), 0, false, "is a return"},
-        {Line("C2", "", kCard, "43.00", "$a1"), 0, false, "is a return"},
-        {Line("CR", "", kCard, "43.00", "$a1"), 1, true, nullptr, 1},
-        {Line("CR", "", kCard, "43.00", "$a1"), 0, false, "already voided"}}},
+       {{Line("C3", "4401", kCard, "43.00"), 1, 1},
+        {Line("C2", "", kCard, "43.00"), 0, 0, "is a return"},
+        {Line("C2", "", kCard, "43.00", "$a1"), 0, 0, "is a return"},
+        {Line("CR", "", kCard, "43.00", "$a1"), 1, 1, nullptr, 1},
+        {Line("CR", "", kCard, "43.00", "$a1"), 0, 0, "already voided"}}},
       {"a void of a return never takes a sale",
-       {{Line("C1", "4402", kCard, "44.00"), 1, true},
-        {Line("CR", "", kCard, "44.00", "$a1"), 0, false, "not a return"}}},
+       {{Line("C1", "4402", kCard, "44.00"), 1, 1},
+        {Line("CR", "", kCard, "44.00", "$a1"), 0, 0, "not a return"}}},
       {"a return by reference reaches only a live sale, for no more than it holds",
-       {{Line("C1", "4501", kCard, "48.00"), 1, true},
-        {Line("C1", "4502", kCard, "49.00"), 1, true},
-        {Line("C2", "", kCard, "48.00", "$a1"), 1, true, nullptr, 1},
-        {Xml("QV_RETURN", kCard, "48.00", "4503", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, false, "voided"},
-        {Xml("QV_RETURN", kCard, "60.00", "4504", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 0, false,
+       {{Line("C1", "4501", kCard, "48.00"), 1, 1},
+        {Line("C1", "4502", kCard, "49.00"), 1, 1},
+        {Line("C2", "", kCard, "48.00", "$a1"), 1, 1, nullptr, 1},
+        {Xml("QV_RETURN", kCard, "48.00", "4503", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, 0, "voided"},
+        {Xml("QV_RETURN", kCard, "60.00", "4504", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 0, 0,
          "more than"},
-        {Xml("QV_RETURN", kCard, "20.00", "4505", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 1, true}}},
+        {Xml("QV_RETURN", kCard, "20.00", "4505", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 1, 1}}},
       {"an item the store holds for another card is not voided; one it does not hold goes as named",
-       {{Line("C1", "4601", kOtherCard, "12.34"), 1, true},
-        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO>"), 0, false, "another transaction"},
-        {Xml("QV_ADJUSTMENT", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>13.00</AMOUNT2>"), 0, false,
+       {{Line("C1", "4601", kOtherCard, "12.34"), 1, 1},
+        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO>"), 0, 0, "another transaction"},
+        {Xml("QV_ADJUSTMENT", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>13.00</AMOUNT2>"), 0, 0,
          "another transaction"},
-        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>9999</ITEMNO>"), 1, false}}},
+        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>9999</ITEMNO>"), 1, 0}}},
       {"a closed batch's sale and completion take no void, adjustment or further completion",
-       {{Line("C1", "4701", kCard, "39.01"), 1, true},
-        {Line("C6", "4702", kCard, "38.03"), 1, true},
-        {Line("C5", "4702", kCard, "38.03", "$a2"), 1, true},
-        {kSettle, 1, true},
+       {{Line("C1", "4701", kCard, "39.01"), 1, 1},
+        {Line("C6", "4702", kCard, "38.03"), 1, 1},
+        {Line("C5", "4702", kCard, "38.03", "$a2"), 1, 1},
+        {kSettle, 1, -1, "\"0001\""},
         // Item 1 of the open batch is another customer's now.
-        {Line("C1", "4703", kOtherCard, "39.10"), 1, true},
-        {Line("C2", "", kCard, "39.01", "$a1"), 0, false, "batch is closed"},
-        {Xml("QV_VOID", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><BATCHNO>$b1</BATCHNO>"), 0, false, "batch is closed"},
-        {Xml("QV_ADJUSTMENT", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>40.00</AMOUNT2>"), 0, false,
+        {Line("C1", "4703", kOtherCard, "39.10"), 1, 1},
+        {Line("C2", "", kCard, "39.01", "$a1"), 0, 0, "batch is closed"},
+        {Xml("QV_VOID", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><BATCHNO>$b1</BATCHNO>"), 0, 0, "batch is closed"},
+        {Xml("QV_ADJUSTMENT", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>40.00</AMOUNT2>"), 0, 0,
          "batch is closed"},
-        {Line("C2", "", kCard, "38.03", "$a3"), 0, false, "batch is closed"},
-        {Line("C5", "4702", kCard, "36.03", "$a2"), 0, false, "closed batch"},
-        {Line("CT", "4702", kCard, "36.03", "0.00"), 0, false, "closed batch"}}},
+        {Line("C2", "", kCard, "38.03", "$a3"), 0, 0, "batch is closed"},
+        {Line("C5", "4702", kCard, "36.03", "$a2"), 0, 0, "closed batch"},
+        {Line("CT", "4702", kCard, "36.03", "0.00"), 0, 0, "closed batch"}}},
   };
 }
 
@@ -166,10 +175,12 @@ class TWLChainsTest : public TWLServerTest, public ::testing::WithParamInterface
   void SetUp() override {
     TWLServerTest::SetUp();
     if (GetParam()) {
-      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), R"({"fresh_approvals": true})");
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
+                                                        R"({"fresh_approvals": true, "booked_void": true})");
       UseIpHost(host_->Port());
     }
-    InstallCalls({R"({"approve": true, "fresh_approvals": true})"});
+    // A void is answered with the item's amount as the host booked it.
+    InstallCalls({R"({"approve": true, "fresh_approvals": true, "booked_void": true})"});
   }
 
   std::vector<std::string> HostRequests() const {
@@ -219,7 +230,9 @@ TEST_P(TWLChainsTest, EachFollowUpActsOnItsChainOnceOrIsRefusedUnsent) {
       const std::string answer = SendRequest("CHAIN" + std::to_string(++files), request);
       const std::vector<std::string> requests = HostRequests();
       EXPECT_EQ(requests.size(), seen + static_cast<std::size_t>(step.sent)) << request << "\n" << answer << Log();
-      EXPECT_EQ(Approved(answer), step.approved) << request << "\n" << answer;
+      if (step.approved >= 0) {
+        EXPECT_EQ(Approved(answer), step.approved == 1) << request << "\n" << answer;
+      }
       if (step.says != nullptr) {
         EXPECT_NE(answer.find(step.says), std::string::npos) << answer;
       }
@@ -229,6 +242,12 @@ TEST_P(TWLChainsTest, EachFollowUpActsOnItsChainOnceOrIsRefusedUnsent) {
       }
       if (step.cents != nullptr) {
         EXPECT_EQ(Number(Fields(last).at(6)), Number(step.cents)) << last;
+      }
+      if (step.voidRow != nullptr) {
+        const std::vector<std::string> voids = Rows("case when TRANTYPE = 6 then abs(AMT) end");
+        std::string newest;
+        for (const std::string& amount : voids) newest = amount.empty() ? newest : amount;
+        EXPECT_EQ(newest, step.voidRow) << Log();
       }
       if (step.carries != nullptr) {
         EXPECT_NE(last.find(WithTold(step.carries, told)), std::string::npos) << last;
