@@ -160,10 +160,11 @@ std::string ItemChainTypes() {
 // Whether the open batch holds item `item` (of batch `batch`, when named)
 // for a card other than `account`, or `batch` names a batch other than the
 // open one: a void or an adjustment sent as named would reach another
-// transaction than the point of sale meant.
+// transaction than the point of sale meant (the host takes an item number
+// as one of its open batch).
 bool HeldForAnother(TQVDatabase& database, const TQVEncrypt& decryptor, const std::string& account,
                     const std::string& item, const std::string& batch, const std::string& merchantId,
-                    const std::string& bankId, int64_t settled) {
+                    const std::string& bankId, int64_t settled, bool returning) {
   Select(database,
          "select account, itemno, batchno from qvtransaction where qvprocessor = 1 and qvid > ?"
          " and ifnull(itemno, '') <> '' and ifnull(batchno, '') <> '' and resultcode in ('000','0P1','006')"
@@ -176,8 +177,11 @@ bool HeldForAnother(TQVDatabase& database, const TQVEncrypt& decryptor, const st
     if (HostNumberKey(Field(database, "ITEMNO")) != item) continue;
     if (decryptor.DecryptString(Field(database, "ACCOUNT")) != account) another = true;
   }
-  if (!batch.empty() && !open.empty() && batch != open) return true;
-  return another;
+  const bool otherBatch = !batch.empty() && !open.empty() && batch != open;
+  // A return goes to the card presented whatever batch its sale was in: only
+  // another card's item of the open batch is no sale of its.
+  if (returning) return another && !otherBatch;
+  return otherBatch || another;
 }
 
 }  // namespace
@@ -250,7 +254,8 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
   }
   for (TOriginalCandidate& candidate : candidates) candidate.Kind = TChainKind::Unknown;
   if (FindOriginal(kind, ask, candidates).Outcome != TOriginalOutcome::NotFound) return TItemOutcome::OtherKind;
-  if (!item.empty() && HeldForAnother(database, decryptor, account, item, batch, merchantId, bankId, settled)) {
+  if (!item.empty() && HeldForAnother(database, decryptor, account, item, batch, merchantId, bankId, settled,
+                                       kind == TFollowUp::ReturnByReference)) {
     return TItemOutcome::HeldForAnother;
   }
   return TItemOutcome::NotFound;
