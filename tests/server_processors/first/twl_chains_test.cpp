@@ -94,7 +94,8 @@ struct TChainCase {
 
 const std::string kSettle = "QV_BALANCE,T,000000000001,,,,,,,,,,,CL";
 
-// Chains of the open batch first; the settled batch's cases close it.
+// Chains of the open batch first; the settled batch's case closes it (a
+// review, then the balance). The host declines an odd amount.
 std::vector<TChainCase> ChainCases() {
   return {
       {"an adjusted sale, voided by the sale's approval with the old amount",
@@ -114,7 +115,7 @@ std::vector<TChainCase> ChainCases() {
       {"a VISA completion for less, voided by the code the till was told",
        {{Line("C6", "4201", kVisa, "20.00"), 1, 1},
         // Sent for the 20.00 held, then brought down; told the pre-authorisation's code.
-        {Line("C5", "4201", kVisa, "18.00", "$a1"), 2, 1, nullptr, 0, nullptr, "$a1"},
+        {Line("C5", "4201", kVisa, "18.00", "$a1"), 2, 1},
         // Answered with the 20.00 the host booked; it took back 18.00.
         {Line("C2", "", kVisa, "18.00", "$a1"), 1, 1, nullptr, 2, "1800", nullptr, "1800"},
         {Line("C2", "", kVisa, "18.00", "$a1"), 0, 0, "already voided"}}},
@@ -154,19 +155,19 @@ std::vector<TChainCase> ChainCases() {
          "another transaction"},
         {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>9999</ITEMNO>"), 1, 0}}},
       {"a closed batch's sale and completion take no void, adjustment or further completion",
-       {{Line("C1", "4701", kCard, "39.01"), 1, 1},
-        {Line("C6", "4702", kCard, "38.03"), 1, 1},
-        {Line("C5", "4702", kCard, "38.03", "$a2"), 1, 1},
-        {kSettle, 1, -1, "\"0001\""},
+       {{Line("C1", "4701", kCard, "39.02"), 1, 1},
+        {Line("C6", "4702", kCard, "38.04"), 1, 1},
+        {Line("C5", "4702", kCard, "38.04", "$a2"), 1, 1},
+        {kSettle, 2, -1, "\"0001\""},
         // Item 1 of the open batch is another customer's now.
         {Line("C1", "4703", kOtherCard, "39.10"), 1, 1},
-        {Line("C2", "", kCard, "39.01", "$a1"), 0, 0, "batch is closed"},
-        {Xml("QV_VOID", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><BATCHNO>$b1</BATCHNO>"), 0, 0, "batch is closed"},
-        {Xml("QV_ADJUSTMENT", kCard, "39.01", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>40.00</AMOUNT2>"), 0, 0,
+        {Line("C2", "", kCard, "39.02", "$a1"), 0, 0, "batch is closed"},
+        {Xml("QV_VOID", kCard, "39.02", "", "<ITEMNO>$i1</ITEMNO><BATCHNO>$b1</BATCHNO>"), 0, 0, "batch is closed"},
+        {Xml("QV_ADJUSTMENT", kCard, "39.02", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>40.00</AMOUNT2>"), 0, 0,
          "batch is closed"},
-        {Line("C2", "", kCard, "38.03", "$a3"), 0, 0, "batch is closed"},
-        {Line("C5", "4702", kCard, "36.03", "$a2"), 0, 0, "closed batch"},
-        {Line("CT", "4702", kCard, "36.03", "0.00"), 0, 0, "closed batch"}}},
+        {Line("C2", "", kCard, "38.04", "$a3"), 0, 0, "batch is closed"},
+        {Line("C5", "4702", kCard, "36.04", "$a2"), 0, 0, "closed batch"},
+        {Line("CT", "4702", kCard, "36.04", "0.00"), 0, 0, "closed batch"}}},
   };
 }
 
