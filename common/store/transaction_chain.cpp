@@ -81,7 +81,9 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
   std::vector<TItemChain> chains;
   auto of = [&](const std::string& item, const std::string& batch) -> TItemChain* {
     for (TItemChain& chain : chains) {
-      if (HostNumberKey(chain.ItemNo) == item && HostNumberKey(chain.BatchNo) == batch) return &chain;
+      if (!chain.Renumbered && HostNumberKey(chain.ItemNo) == item && HostNumberKey(chain.BatchNo) == batch) {
+        return &chain;
+      }
     }
     return nullptr;
   };
@@ -93,7 +95,7 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
   };
   for (const TChainRow& row : rows) {
     const TChainRowKind* kind = ChainRowKind(row.TranType);
-    if (kind == nullptr || kind->Kind == C::PreAuthorization) continue;
+    if (kind == nullptr || kind->Kind == C::PreAuthorization || row.Refused) continue;
     const std::string item = HostNumberKey(row.ItemNo);
     const std::string batch = HostNumberKey(row.BatchNo);
     if (kind->Role == R::Reduces) {
@@ -105,6 +107,10 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
     if (kind->Role == R::Ends) {
       if (chain != nullptr) chain->Candidate.Voided = true;
       continue;
+    }
+    if (chain != nullptr && kind->Role == R::Begins) {
+      chain->Renumbered = true;
+      chain = nullptr;
     }
     if (chain == nullptr) {
       chains.push_back({});

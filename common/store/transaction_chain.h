@@ -54,6 +54,9 @@ struct TChainRow {
   std::string Receipt;    // as the point of sale sent it
   std::string Cents;
   std::string PosEntryMode;
+  // The host took it and the issuer refused it (a partial reversal): it
+  // changed nothing.
+  bool Refused = false;
 };
 
 // One transaction at the host that numbers its items in batches. Its
@@ -67,11 +70,16 @@ struct TItemChain {
   std::string Cents;  // what it holds now
   std::int64_t FirstId = 0;
   std::vector<std::int64_t> Ids;
+  // A later transaction was given its item and batch: the item number names
+  // that one at the host now.
+  bool Renumbered = false;
 };
 
 // The chains of `rows` (oldest first), keyed by item and batch. A void ends
 // the chain of its item (Voided); a partial reversal belongs to the chain of
-// the row stored right before it.
+// the row stored right before it; a row that begins a transaction under an
+// item and batch a chain holds begins a new chain, and the older one is
+// Renumbered.
 std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows);
 
 // An item or batch number as a key: "0012" is 12.

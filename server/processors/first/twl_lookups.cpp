@@ -10,6 +10,7 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/transaction_chain.h"
 #include "platform/clock.h"
@@ -204,7 +205,7 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     ask[TOriginalKey::Amount].erase(0, 1);
   }
   Select(database,
-         "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId,"
+         "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId, acquirerrefdata,"
          " receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ? and merchantid = ?"
          " and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
          " order by qvid",
@@ -221,6 +222,9 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     row.Receipt = Field(database, "RECEIPTNO_RAW");
     row.Cents = Field(database, "AMT");
     row.PosEntryMode = Field(database, "POSENTRYMODE");
+    // A partial reversal the issuer refused left the amount where it was.
+    const std::string issuer = LetterCodedField(Field(database, "ACQUIRERREFDATA"), 'e');
+    row.Refused = row.TranType == 8 && !issuer.empty() && issuer != "00";
     rows.push_back(std::move(row));
   }
   std::vector<TItemChain> chains = ItemChains(rows);
@@ -239,6 +243,8 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
       const TItemChain& chain = chains[static_cast<size_t>(match.Index)];
       // A settled batch's item number is another item of the open batch now.
       if (kind != TFollowUp::ReturnByReference && chain.FirstId < settled) return TItemOutcome::Closed;
+      // Its item number names a later transaction at the host now.
+      if (chain.Renumbered) return TItemOutcome::HeldForAnother;
       found.ItemNo = chain.ItemNo;
       found.BatchNo = chain.BatchNo;
       found.PosEntryMode = chain.PosEntryMode;

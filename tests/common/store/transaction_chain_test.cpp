@@ -66,6 +66,33 @@ TEST(TransactionChain, AVoidEndsTheChainOfItsItemInItsBatchOnly) {
   EXPECT_FALSE(chains[1].Candidate.Voided);
 }
 
+TEST(TransactionChain, AReversalTheIssuerRefusedChangesNothing) {
+  std::vector<TChainRow> rows = {
+      {1, 12, "3", "21", "100001", "PA1", "R1", "2000", ""},
+      {2, 8, "", "", "", "", "R1", "1250", ""},
+  };
+  rows[1].Refused = true;
+  const std::vector<TItemChain> chains = ItemChains(rows);
+  ASSERT_EQ(chains.size(), 1u);
+  EXPECT_EQ(chains[0].Cents, "2000");
+  EXPECT_FALSE(chains[0].Candidate.Carries(K::Amount, "1250"));
+}
+
+TEST(TransactionChain, ATransactionGivenAHeldItemNumberBeginsItsOwnChain) {
+  const std::vector<TChainRow> rows = {
+      {1, 1, "3", "21", "100001", "", "R1", "1250", ""},
+      {2, 12, "3", "21", "100002", "PA1", "R2", "2000", ""},
+      {3, 9, "3", "21", "100003", "", "", "2100", ""},
+  };
+  const std::vector<TItemChain> chains = ItemChains(rows);
+  ASSERT_EQ(chains.size(), 2u);
+  EXPECT_TRUE(chains[0].Renumbered);
+  EXPECT_EQ(chains[0].Cents, "1250");
+  EXPECT_FALSE(chains[1].Renumbered);
+  EXPECT_EQ(chains[1].Cents, "2100");
+  EXPECT_TRUE(chains[1].Candidate.Carries(K::ApprovalCode, "PA1"));
+}
+
 // A sale, its adjustment, and a like return: the follow-ups of each kind.
 TEST(TransactionChain, AFollowUpFindsTheChainByAnyRowAndTakesItsKindsOnly) {
   const std::vector<TChainRow> rows = {
