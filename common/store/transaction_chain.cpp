@@ -15,12 +15,14 @@ using C = TChainKind;
 }  // namespace
 
 // A void sale takes back any chain of kind Sale: a sale, a force, a
-// completion, and through them their adjustments.
+// completion, and through them their adjustments. A force keeps the approval
+// code it named (a voice authorisation's, or the pre-authorisation's where
+// a reduced completion was forced instead).
 const std::array<TChainRowKind, 12> kChainRows{{
     {1, "sale", R::Begins, C::Sale, true, false, true, true},
     {2, "sale override", R::Begins, C::Sale, true, false, true, true},
-    {3, "force", R::Begins, C::Sale, true, false, true, true},
-    {11, "force override", R::Begins, C::Sale, true, false, true, true},
+    {3, "force", R::Begins, C::Sale, true, true, true, true},
+    {11, "force override", R::Begins, C::Sale, true, true, true, true},
     {12, "completion", R::Begins, C::Sale, true, true, true, true},
     {13, "completion override", R::Begins, C::Sale, true, true, true, true},
     {4, "return", R::Begins, C::Return, true, false, true, true},

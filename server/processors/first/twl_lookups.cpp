@@ -90,8 +90,10 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 // The newest approved completion of the pre-authorisation with this approval
-// code that no void took back, in `batch` (any batch when empty) of the last
-// `days` days: its item and its amount in dollars (that of a partial
+// code that no void took back (or the force that stands for one: a reduced
+// completion the host would not bring down is voided and forced instead),
+// in `batch` (any batch when empty) of the last `days` days: its item and
+// its amount in dollars (that of a partial
 // reversal stored right after it, where there is one). A completion row keeps
 // the approval code it completed; a row stored before it did is known by
 // its own approval code, as the host gave it then.
@@ -101,9 +103,10 @@ bool FindCompletion(TQVDatabase& database, const TQVEncrypt& decryptor, const st
                     int64_t* rowId = nullptr) {
   if (Trim(approval).empty()) return false;
   Select(database,
-         "select * from qvtransaction where trantype in (12, 13) and accountx = ? and amt > 0"
+         "select * from qvtransaction where trantype in (3, 11, 12, 13) and accountx = ? and amt > 0"
          " and date_time_local > ? and hosttransid is null and resultcode = '000' and merchantid = ? and bankid = ?"
-         " and (trim(origHostTransId) = ? or (ifnull(origHostTransId,'') = '' and trim(approvalcode) = ?))"
+         " and (trim(origHostTransId) = ?"
+         " or (trantype in (12, 13) and ifnull(origHostTransId,'') = '' and trim(approvalcode) = ?))"
          " and (? = '' or batchno = ?) order by qvid desc",
          {MaskAccount(account), DaysAgo(days), merchantId, bankId, Trim(approval), Trim(approval), batch, batch});
   struct TCompletion {
@@ -205,9 +208,9 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     ask[TOriginalKey::Amount].erase(0, 1);
   }
   Select(database,
-         "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId, acquirerrefdata,"
-         " receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ? and merchantid = ?"
-         " and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
+         "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId,"
+         " acquirerrefdata, receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ?"
+         " and merchantid = ? and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
          " order by qvid",
          {DaysAgo(kDays), MaskAccount(account), merchantId, bankId});
   std::vector<TChainRow> rows;
@@ -308,7 +311,8 @@ TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account
   // Its completions are of its chain: the approval code the host gave each
   // (told to the point of sale) names the pre-authorisation too.
   Select(database,
-         "select trantype, account, approvalcode, origHostTransId from qvtransaction where trantype in (12, 13)"
+         "select trantype, account, approvalcode, origHostTransId from qvtransaction"
+         " where trantype in (3, 11, 12, 13)"
          " and accountx = ? and date_time_local > ? and resultcode = '000' and merchantid = ? and bankid = ?"
          " and ifnull(origHostTransId, '') <> ''",
          {MaskAccount(account), DaysAgo(60), merchantId, bankId});
