@@ -1,5 +1,6 @@
 #include "KDRCom/messages/credit_responses.h"
 
+#include "KDRCom/storage/batch_items.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/base/text_helpers.h"
 
@@ -144,8 +145,35 @@ CTranData& CCTranResp::GetTransactionRecord(CCPreAuthCompletionTranReq request) 
                       {"GetTransactionRecord(CCPreAuthCompletionTranReq oCCPreAuthCompletionTrReq)", true, false});
 }
 
+namespace {
+
+// Whole cents of an amount text, without its sign and leading zeros.
+std::string CentsDigits(const std::string& text) {
+  std::string digits;
+  for (const char c : text) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  const std::size_t first = digits.find_first_not_of('0');
+  return first == std::string::npos ? "0" : digits.substr(first);
+}
+
+}  // namespace
+
 CTranData& CCTranResp::GetTransactionRecord(CCVoidTranReq request) {
-  return CreditRecord(request, {"GetTransactionRecord(CCVoidTranReq oCCVoidTrReq)", true, true});
+  CTranData& row = CreditRecord(request, {"GetTransactionRecord(CCVoidTranReq oCCVoidTrReq)", true, true});
+  // The void of an item the store brought down with a partial reversal: the
+  // host may answer with the amount it booked the item at, but it takes back
+  // what the item holds now, the amount the void asked; the row holds that.
+  try {
+    const std::string asked = CentsDigits(request.GetAmount());
+    const std::optional<std::string> booked = ReducedItemBooking(request.GetItemNo(), asked);
+    if (booked && asked != "0" && CentsDigits(*booked) == CentsDigits(row.AMT)) {
+      row.AMT = (Trim(row.AMT).rfind('-', 0) == 0 ? "-" : "") + asked;
+    }
+  } catch (const std::exception&) {
+    // The store could not be read: the row keeps the host's amount.
+  }
+  return row;
 }
 
 CTranData& CCTranResp::GetTransactionRecord(CCAdjTranReq request) {

@@ -14,45 +14,76 @@ constexpr TOriginalKeyUse TieBreak(K key) { return {key, U::TieBreak}; }
 
 }  // namespace
 
+// A void sale takes back a sale, a force, a completion or an adjustment; a
+// void of a return takes back a return; an adjustment changes a sale; a
+// completion completes a pre-authorisation.
+constexpr std::uint8_t kSales = ChainKinds(TChainKind::Sale);
+constexpr std::uint8_t kReturns = ChainKinds(TChainKind::Return);
+constexpr std::uint8_t kPreAuthorizations = ChainKinds(TChainKind::PreAuthorization);
+constexpr std::uint8_t kAll = 0xff;
+
 // A void names the sale (or return) it takes back by its id, item, approval,
 // receipt and amount, all of which must hold. A completion names its
 // pre-authorisation by its id or approval code (the look-up by the receipt
 // as sent where it names none) and may be for another amount than was held:
 // the amount, and a receipt beside an approval code, only tell like
-// pre-authorisations apart.
-const std::array<TOriginalRule, 6> kOriginalRules{{
+// pre-authorisations apart. A return by reference names the sale it refunds
+// by what identifies it (its own receipt is the return's) and may refund
+// part of it.
+const std::array<TOriginalRule, 7> kOriginalRules{{
     {TFollowUp::Void,
      "void",
      {Filter(K::TransactionId), Filter(K::Item), Filter(K::ApprovalCode), Filter(K::Receipt), Filter(K::Amount), kNone},
      true,
-     false},
+     false,
+     kSales},
     {TFollowUp::ReturnVoid,
      "void of a return",
      {Filter(K::TransactionId), Filter(K::Item), Filter(K::ApprovalCode), Filter(K::Receipt), Filter(K::Amount), kNone},
      true,
-     false},
+     false,
+     kReturns},
     {TFollowUp::Completion,
      "completion",
      {Filter(K::TransactionId), Filter(K::ApprovalCode), TieBreak(K::Receipt), TieBreak(K::Amount), kNone, kNone},
      true,
-     true},
+     true,
+     kPreAuthorizations},
     {TFollowUp::ForceLookup,
      "force by look-up",
      {Filter(K::Receipt), TieBreak(K::Amount), kNone, kNone, kNone, kNone},
      true,
-     true},
+     true,
+     kPreAuthorizations},
     {TFollowUp::Adjustment,
      "adjustment",
      {Filter(K::TransactionId), Filter(K::Item), Filter(K::ApprovalCode), Filter(K::Receipt), Filter(K::Amount), kNone},
      true,
-     false},
+     false,
+     kSales},
     {TFollowUp::GiftVoid,
      "gift void",
      {Filter(K::TransactionId), Filter(K::Reference), Filter(K::ApprovalCode), Filter(K::Receipt), Filter(K::Amount),
       kNone},
      true,
-     false},
+     false,
+     kAll},
+    {TFollowUp::ReturnByReference,
+     "return by reference",
+     {Filter(K::TransactionId), Filter(K::Item), Filter(K::ApprovalCode), kNone, kNone, kNone},
+     true,
+     false,
+     kSales},
 }};
+
+bool TOriginalCandidate::Carries(TOriginalKey key, const std::string& value) const {
+  if ((*this)[key] == value) return true;
+  const std::vector<std::string>& more = Chain[static_cast<std::size_t>(key)];
+  for (const std::string& each : more) {
+    if (each == value) return true;
+  }
+  return false;
+}
 
 const TOriginalRule& OriginalRule(TFollowUp kind) {
   for (const TOriginalRule& rule : kOriginalRules) {
@@ -74,7 +105,7 @@ TRows Narrow(const TOriginalRule& rule, TKeyUse use, const TOriginalAsk& ask,
     if (use == U::TieBreak && rows.size() < 2) break;
     TRows kept;
     for (const std::ptrdiff_t row : rows) {
-      if (candidates[row][key.Key] == ask[key.Key]) kept.push_back(row);
+      if (candidates[row].Carries(key.Key, ask[key.Key])) kept.push_back(row);
     }
     if (use == U::Filter || !kept.empty()) rows = std::move(kept);
   }
@@ -86,7 +117,10 @@ TRows Narrow(const TOriginalRule& rule, TKeyUse use, const TOriginalAsk& ask,
 TOriginalMatch FindOriginal(TFollowUp kind, const TOriginalAsk& ask, std::span<const TOriginalCandidate> candidates) {
   const TOriginalRule& rule = OriginalRule(kind);
   TRows rows;
-  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(candidates.size()); ++i) rows.push_back(i);
+  for (std::ptrdiff_t i = 0; i < static_cast<std::ptrdiff_t>(candidates.size()); ++i) {
+    const TChainKind chainKind = candidates[i].Kind;
+    if (chainKind == TChainKind::Unknown || (rule.Takes & ChainKinds(chainKind)) != 0) rows.push_back(i);
+  }
   rows = Narrow(rule, U::Filter, ask, candidates, std::move(rows));
   if (rows.empty()) return {TOriginalOutcome::NotFound, -1};
 

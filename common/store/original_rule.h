@@ -22,10 +22,19 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quorlen {
 
-enum class TFollowUp : std::uint8_t { Void, ReturnVoid, Completion, ForceLookup, Adjustment, GiftVoid };
+enum class TFollowUp : std::uint8_t {
+  Void,
+  ReturnVoid,
+  Completion,
+  ForceLookup,
+  Adjustment,
+  GiftVoid,
+  ReturnByReference
+};
 
 // What identifies a transaction, most specific first in every rule.
 enum class TOriginalKey : std::uint8_t {
@@ -58,18 +67,32 @@ struct TOriginalRule {
   bool PassVoided;
   // A row already completed is passed over while another fits.
   bool PassCompleted;
+  // The kinds of transaction it takes (ChainKinds below); a row of a kind
+  // not told is taken by every follow-up.
+  std::uint8_t Takes = 0xff;
 };
+
+// What a transaction is, as the row that began its chain tells it.
+enum class TChainKind : std::uint8_t { Unknown, Sale, Return, PreAuthorization };
+constexpr std::uint8_t ChainKinds(TChainKind kind) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(kind)); }
 
 // The one table: per follow-up kind, the identifying keys in order and what is
 // passed over.
-extern const std::array<TOriginalRule, 6> kOriginalRules;
+extern const std::array<TOriginalRule, 7> kOriginalRules;
 const TOriginalRule& OriginalRule(TFollowUp kind);
 
-// One row that could be the original: its key values and what became of it.
+// One row that could be the original, or one transaction's chain of rows:
+// its key values and what became of it.
 struct TOriginalCandidate {
   std::array<std::string, kOriginalKeyCount> Keys;
   bool Voided = false;
   bool Completed = false;
+  TChainKind Kind = TChainKind::Unknown;
+  // The further values the rows of its chain gave the point of sale (each
+  // approval code told, each receipt, each amount it held): the chain is
+  // found by any of them.
+  std::array<std::vector<std::string>, kOriginalKeyCount> Chain;
+  [[nodiscard]] bool Carries(TOriginalKey key, const std::string& value) const;
   std::string& operator[](TOriginalKey key) { return Keys[static_cast<std::size_t>(key)]; }
   const std::string& operator[](TOriginalKey key) const { return Keys[static_cast<std::size_t>(key)]; }
 };

@@ -10,7 +10,9 @@
 #include "common/base/qv_exception.h"
 #include "common/base/text_helpers.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/transaction_chain.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
 
@@ -88,19 +90,23 @@ bool Contains(const std::vector<std::string>& list, const std::string& value) {
 }
 
 // The newest approved completion of the pre-authorisation with this approval
-// code that no void took back, in `batch` (any batch when empty) of the last
-// `days` days: its item and its amount in dollars (that of a partial
+// code that no void took back (or the force that stands for one: a reduced
+// completion the host would not bring down is voided and forced instead),
+// in `batch` (any batch when empty) of the last `days` days: its item and
+// its amount in dollars (that of a partial
 // reversal stored right after it, where there is one). A completion row keeps
 // the approval code it completed; a row stored before it did is known by
 // its own approval code, as the host gave it then.
 bool FindCompletion(TQVDatabase& database, const TQVEncrypt& decryptor, const std::string& account,
                     const std::string& approval, const std::string& merchantId, const std::string& bankId,
-                    const std::string& batch, int days, std::string& itemNo, std::string& amount) {
+                    const std::string& batch, int days, std::string& itemNo, std::string& amount,
+                    int64_t* rowId = nullptr) {
   if (Trim(approval).empty()) return false;
   Select(database,
-         "select * from qvtransaction where trantype in (12, 13) and accountx = ? and amt > 0"
+         "select * from qvtransaction where trantype in (3, 11, 12, 13) and accountx = ? and amt > 0"
          " and date_time_local > ? and hosttransid is null and resultcode = '000' and merchantid = ? and bankid = ?"
-         " and (trim(origHostTransId) = ? or (ifnull(origHostTransId,'') = '' and trim(approvalcode) = ?))"
+         " and (trim(origHostTransId) = ?"
+         " or (trantype in (12, 13) and ifnull(origHostTransId,'') = '' and trim(approvalcode) = ?))"
          " and (? = '' or batchno = ?) order by qvid desc",
          {MaskAccount(account), DaysAgo(days), merchantId, bankId, Trim(approval), Trim(approval), batch, batch});
   struct TCompletion {
@@ -125,6 +131,7 @@ bool FindCompletion(TQVDatabase& database, const TQVEncrypt& decryptor, const st
     if (database.Next() && Trim(Field(database, "TRANTYPE")) == "8") completion.Cents = Trim(Field(database, "AMT"));
     itemNo = Trim(completion.Item);
     amount = CentsAsDollars(completion.Cents);
+    if (rowId != nullptr) *rowId = completion.Id;
     return true;
   }
   return false;
@@ -132,75 +139,135 @@ bool FindCompletion(TQVDatabase& database, const TQVEncrypt& decryptor, const st
 
 }  // namespace
 
-TOriginalOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& request,
-                                  const std::string& merchantId, const std::string& bankId, TOriginalItem& found) {
+namespace {
+
+// The merchant's newest approved balance or force balance at the first
+// processor: the rows stored before it belong to settled batches.
+int64_t LastSettle(TQVDatabase& database, const std::string& merchantId, const std::string& bankId) {
+  Select(database,
+         "select ifnull(max(qvid), -1) as SETTLED from qvtransaction where qvprocessor = 1 and trantype in (301, 302)"
+         " and resultcode = '000' and ifnull(merchantid, '') in ('', ?) and ifnull(bankid, '') in ('', ?)",
+         {merchantId, bankId});
+  return database.Next() ? RowId(Field(database, "SETTLED")) : -1;
+}
+
+// The stored kinds a chain of items holds, for the look-up's query.
+std::string ItemChainTypes() {
+  std::string types;
+  for (const TChainRowKind& kind : kChainRows) {
+    if (kind.Kind == TChainKind::PreAuthorization) continue;
+    types += (types.empty() ? "" : ", ") + std::to_string(kind.TranType);
+  }
+  return types;
+}
+
+// Whether the open batch holds item `item` (of batch `batch`, when named)
+// for a card other than `account`, or `batch` names a batch other than the
+// open one: a void or an adjustment sent as named would reach another
+// transaction than the point of sale meant (the host takes an item number
+// as one of its open batch).
+bool HeldForAnother(TQVDatabase& database, const TQVEncrypt& decryptor, const std::string& account,
+                    const std::string& item, const std::string& batch, const std::string& merchantId,
+                    const std::string& bankId, int64_t settled, bool returning) {
+  Select(database,
+         "select account, itemno, batchno from qvtransaction where qvprocessor = 1 and qvid > ?"
+         " and ifnull(itemno, '') <> '' and ifnull(batchno, '') <> '' and resultcode in ('000','0P1','006')"
+         " and merchantid = ? and bankid = ? order by qvid",
+         {settled, merchantId, bankId});
+  std::string open;
+  bool another = false;
+  while (database.Next()) {
+    open = HostNumberKey(Field(database, "BATCHNO"));
+    if (HostNumberKey(Field(database, "ITEMNO")) != item) continue;
+    if (decryptor.DecryptString(Field(database, "ACCOUNT")) != account) another = true;
+  }
+  const bool otherBatch = !batch.empty() && !open.empty() && batch != open;
+  // A return goes to the card presented whatever batch its sale was in: only
+  // another card's item of the open batch is no sale of its.
+  if (returning) return another && !otherBatch;
+  return otherBatch || another;
+}
+
+}  // namespace
+
+TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& request,
+                              const std::string& merchantId, const std::string& bankId, TOriginalItem& found) {
   TQVDatabase database;
   const TQVEncrypt decryptor;
   constexpr int kDays = 2;
   TOriginalAsk ask = request;
-  ask[TOriginalKey::Item] = ItemKey(ask[TOriginalKey::Item]);
+  // "item/batch" where the point of sale names the batch too.
+  std::string& askedItem = ask[TOriginalKey::Item];
+  const size_t slash = askedItem.find('/');
+  const std::string item = HostNumberKey(askedItem.substr(0, slash));
+  const std::string batch = slash == std::string::npos ? "" : HostNumberKey(askedItem.substr(slash + 1));
+  askedItem = item.empty() ? "" : (batch.empty() ? item : item + "/" + batch);
   ask[TOriginalKey::ApprovalCode] = Trim(ask[TOriginalKey::ApprovalCode]);
   ask[TOriginalKey::Amount] = CentsKey(ask[TOriginalKey::Amount]);
-  // Voids, pre-authorisations and settlements are no originals of a void.
+  if (!ask[TOriginalKey::Amount].empty() && ask[TOriginalKey::Amount].front() == '-') {
+    ask[TOriginalKey::Amount].erase(0, 1);
+  }
   Select(database,
-         "select qvid, itemno, batchno, account, trantype, posentrymode, approvalcode, receiptno_raw, amt"
-         " from qvtransaction where date_time_local > ? and accountx = ? and merchantid = ? and bankid = ?"
-         " and (itemno != '' or trantype = 8) and resultcode in ('000','0P1','006')"
-         " and trantype not in (6, 7, 10) and (trantype < 100 or trantype >= 200)"
-         " order by qvid desc",
+         "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId,"
+         " acquirerrefdata, receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ?"
+         " and merchantid = ? and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
+         " order by qvid",
          {DaysAgo(kDays), MaskAccount(account), merchantId, bankId});
-  struct TRow {
-    int64_t Id;
-    bool Reversal;
-    std::string PosEntryMode;
-    TOriginalCandidate Candidate;
-  };
-  std::vector<TRow> rows;
+  std::vector<TChainRow> rows;
   while (NextOfAccount(database, decryptor, account)) {
-    TRow row{RowId(Field(database, "QVID")), Trim(Field(database, "TRANTYPE")) == "8",
-             Trim(Field(database, "POSENTRYMODE")), {}};
-    row.Candidate[TOriginalKey::Item] = ItemKey(Field(database, "ITEMNO"));
-    row.Candidate[TOriginalKey::Reference] = Trim(Field(database, "BATCHNO"));
-    row.Candidate[TOriginalKey::ApprovalCode] = Trim(Field(database, "APPROVALCODE"));
-    row.Candidate[TOriginalKey::Receipt] = Field(database, "RECEIPTNO_RAW");
-    row.Candidate[TOriginalKey::Amount] = Trim(Field(database, "AMT"));
+    TChainRow row;
+    row.Id = RowId(Field(database, "QVID"));
+    row.TranType = static_cast<int>(RowId(Field(database, "TRANTYPE")));
+    row.ItemNo = Field(database, "ITEMNO");
+    row.BatchNo = Field(database, "BATCHNO");
+    row.ApprovalCode = Field(database, "APPROVALCODE");
+    row.Completed = Field(database, "ORIGHOSTTRANSID");
+    row.Receipt = Field(database, "RECEIPTNO_RAW");
+    row.Cents = Field(database, "AMT");
+    row.PosEntryMode = Field(database, "POSENTRYMODE");
+    // A partial reversal the issuer refused left the amount where it was.
+    const std::string issuer = LetterCodedField(Field(database, "ACQUIRERREFDATA"), 'e');
+    row.Refused = row.TranType == 8 && !issuer.empty() && issuer != "00";
     rows.push_back(std::move(row));
   }
-  // A partial reversal stands for the row stored just before it: its item,
-  // batch and approval, with the amount it was brought down to.
-  for (TRow& row : rows) {
-    if (!row.Reversal) continue;
-    Select(database, "select itemno, batchno, posentrymode, approvalcode from qvtransaction where qvid = ?",
-           {row.Id - 1});
-    if (!database.Next()) continue;
-    row.Candidate[TOriginalKey::Item] = ItemKey(Field(database, "ITEMNO"));
-    row.Candidate[TOriginalKey::Reference] = Trim(Field(database, "BATCHNO"));
-    row.Candidate[TOriginalKey::ApprovalCode] = Trim(Field(database, "APPROVALCODE"));
-    row.PosEntryMode = Trim(Field(database, "POSENTRYMODE"));
-  }
-  // One item is one original: its newest row (a reduced completion's
-  // reversal) speaks for it.
+  std::vector<TItemChain> chains = ItemChains(rows);
+  // A void of the item under another card's row takes it back too.
   const std::vector<std::string> voided = VoidedItems(database, merchantId, bankId, kDays + 1);
-  std::vector<std::string> seen;
   std::vector<TOriginalCandidate> candidates;
-  std::vector<const TRow*> of;
-  for (const TRow& row : rows) {
-    const std::string item = row.Candidate[TOriginalKey::Item] + "/" + row.Candidate[TOriginalKey::Reference];
-    if (row.Candidate[TOriginalKey::Item].empty() || Contains(seen, item)) continue;
-    seen.push_back(item);
-    candidates.push_back(row.Candidate);
-    candidates.back().Voided = Contains(voided, item);
-    candidates.back()[TOriginalKey::Reference].clear();
-    of.push_back(&row);
+  for (TItemChain& chain : chains) {
+    chain.Candidate.Voided =
+        chain.Candidate.Voided || Contains(voided, HostNumberKey(chain.ItemNo) + "/" + Trim(chain.BatchNo));
+    candidates.push_back(chain.Candidate);
   }
+  const int64_t settled = LastSettle(database, merchantId, bankId);
   const TOriginalMatch match = FindOriginal(kind, ask, candidates);
-  if (match.Outcome == TOriginalOutcome::Found) {
-    const TRow& row = *of[static_cast<size_t>(match.Index)];
-    found.ItemNo = row.Candidate[TOriginalKey::Item];
-    found.BatchNo = row.Candidate[TOriginalKey::Reference];
-    found.PosEntryMode = row.PosEntryMode;
+  switch (match.Outcome) {
+    case TOriginalOutcome::Found: {
+      const TItemChain& chain = chains[static_cast<size_t>(match.Index)];
+      // A settled batch's item number is another item of the open batch now.
+      if (kind != TFollowUp::ReturnByReference && chain.FirstId < settled) return TItemOutcome::Closed;
+      // Its item number names a later transaction at the host now.
+      if (chain.Renumbered) return TItemOutcome::HeldForAnother;
+      found.ItemNo = chain.ItemNo;
+      found.BatchNo = chain.BatchNo;
+      found.PosEntryMode = chain.PosEntryMode;
+      found.Cents = chain.Cents;
+      return TItemOutcome::Found;
+    }
+    case TOriginalOutcome::Ambiguous:
+      return TItemOutcome::Ambiguous;
+    case TOriginalOutcome::Taken:
+      return TItemOutcome::Taken;
+    case TOriginalOutcome::NotFound:
+      break;
   }
-  return match.Outcome;
+  for (TOriginalCandidate& candidate : candidates) candidate.Kind = TChainKind::Unknown;
+  if (FindOriginal(kind, ask, candidates).Outcome != TOriginalOutcome::NotFound) return TItemOutcome::OtherKind;
+  if (!item.empty() && HeldForAnother(database, decryptor, account, item, batch, merchantId, bankId, settled,
+                                       kind == TFollowUp::ReturnByReference)) {
+    return TItemOutcome::HeldForAnother;
+  }
+  return TItemOutcome::NotFound;
 }
 
 TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account, const TOriginalAsk& request,
@@ -237,8 +304,28 @@ TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account
     // the point of sale sent it.
     candidate[TOriginalKey::Receipt] = Field(database, "RECEIPTNO_RAW");
     candidate[TOriginalKey::Amount] = pre.AMT;
+    candidate.Kind = TChainKind::PreAuthorization;
     rows.push_back(std::move(pre));
     candidates.push_back(std::move(candidate));
+  }
+  // Its completions are of its chain: the approval code the host gave each
+  // (told to the point of sale) names the pre-authorisation too.
+  Select(database,
+         "select trantype, account, approvalcode, origHostTransId from qvtransaction"
+         " where trantype in (3, 11, 12, 13)"
+         " and accountx = ? and date_time_local > ? and resultcode = '000' and merchantid = ? and bankid = ?"
+         " and ifnull(origHostTransId, '') <> ''",
+         {MaskAccount(account), DaysAgo(60), merchantId, bankId});
+  while (NextOfAccount(database, decryptor, account)) {
+    const TChainRowKind* kind = ChainRowKind(static_cast<int>(RowId(Field(database, "TRANTYPE"))));
+    const std::string code = Trim(Field(database, "APPROVALCODE"));
+    if (kind == nullptr || !kind->TellsApproval || code.empty()) continue;
+    const std::string completed = Trim(Field(database, "ORIGHOSTTRANSID"));
+    for (TOriginalCandidate& candidate : candidates) {
+      if (candidate[TOriginalKey::ApprovalCode] == completed) {
+        candidate.Chain[static_cast<size_t>(TOriginalKey::ApprovalCode)].push_back(code);
+      }
+    }
   }
   // Completed: an approved completion that keeps its approval code, which no
   // void took back since.
@@ -266,6 +353,19 @@ bool FindCompletionInBatch(const std::string& account, const std::string& approv
   const std::string batch = database.Next() ? Field(database, "BATCHNO") : "";
   if (batch.empty()) return false;
   return FindCompletion(database, decryptor, account, approval, merchantId, bankId, batch, 2, itemNo, amount);
+}
+
+bool CompletedInClosedBatch(const std::string& account, const std::string& approval, const std::string& merchantId,
+                            const std::string& bankId) {
+  TQVDatabase database;
+  const TQVEncrypt decryptor;
+  std::string itemNo;
+  std::string amount;
+  int64_t id = -1;
+  if (!FindCompletion(database, decryptor, account, approval, merchantId, bankId, "", 60, itemNo, amount, &id)) {
+    return false;
+  }
+  return id < LastSettle(database, merchantId, bankId);
 }
 
 }  // namespace quorlen

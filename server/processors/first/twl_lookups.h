@@ -3,6 +3,7 @@
 // KdrCom stored them. Candidate rows are chosen by the masked account and
 // count only when their decrypted account equals the request's. Each look-up
 // opens its own database; a database error raises to the calling operation.
+#include <cstdint>
 #include <string>
 
 #include "common/store/original_rule.h"
@@ -25,18 +26,27 @@ struct TPreAuthorization {
   std::string APPROVALCODE;
 };
 
-// The sale, return or completion of the last 2 days that a void or an
-// adjustment names (kind), by what the request carries (ask: item, approval
-// code, receipt as sent, amount in cents); a partial reversal stands for the
-// row stored just before it. Rows an approved void already took back are
-// passed over; `found` is filled when the outcome is Found.
+// The transaction of the last 2 days that a void, an adjustment or a return
+// by reference names (kind), by what the request carries (ask: item, or
+// "item/batch", approval code, receipt as sent, amount in cents): a chain of
+// rows (kChainRows), found by any identity the point of sale was told for
+// any row of it. `found` is filled when the outcome is Found.
+//   Closed         - the chain's batch was settled since (a void or an
+//                    adjustment would reach another item of the open batch);
+//   OtherKind      - only a transaction of another kind fits (a void sale
+//                    naming a return);
+//   HeldForAnother - nothing of the card fits, and the item named is
+//                    another card's in the open batch, or the batch named
+//                    is not the open one.
+enum class TItemOutcome : std::uint8_t { Found, NotFound, Ambiguous, Taken, Closed, OtherKind, HeldForAnother };
 struct TOriginalItem {
   std::string ItemNo;
   std::string BatchNo;
   std::string PosEntryMode;
+  std::string Cents;  // what the transaction holds now
 };
-TOriginalOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
-                                  const std::string& merchantId, const std::string& bankId, TOriginalItem& found);
+TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
+                              const std::string& merchantId, const std::string& bankId, TOriginalItem& found);
 
 // The approved pre-authorisation of the last 60 days that a completion names
 // (kind Completion: by approval code; ForceLookup: by the raw receipt and the
@@ -52,5 +62,11 @@ TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account
 // (ORIGHOSTTRANSID), whatever approval code the host gave the completion.
 bool FindCompletionInBatch(const std::string& account, const std::string& approval, const std::string& merchantId,
                            const std::string& bankId, std::string& itemNo, std::string& amount);
+
+// Whether the pre-authorisation with this approval code has a completion
+// that no void took back in a batch the merchant settled since: completing
+// it again would capture it twice.
+bool CompletedInClosedBatch(const std::string& account, const std::string& approval, const std::string& merchantId,
+                            const std::string& bankId);
 
 }  // namespace quorlen

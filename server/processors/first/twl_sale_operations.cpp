@@ -93,6 +93,7 @@ void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, I
   Guarded("ReturnTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
+    if (!isOverride && !ReturnByReferenceGoes(tran)) return;
     // A return given as a negative amount is sent positive.
     const ComLong sent = Cents(tran.AMOUNT, true);
     const bool answered =

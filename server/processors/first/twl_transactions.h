@@ -36,6 +36,12 @@ IRetail& RetailOf(const IRetailRef& retail);
 // Declines the record with the text, which also goes to the trace.
 void DeclineWithTrace(TQVTran& tran, const std::string& text);
 
+// Whether a return that names the sale it refunds (its item and batch) may
+// go: the sale named must be live and hold at least the return's amount. A
+// sale the store does not hold goes as named. False, with the record
+// declined and nothing sent, otherwise.
+bool ReturnByReferenceGoes(TQVTran& tran);
+
 class TTWLRetailTransactions : public TUnavailableTWLTransactions {
  public:
   // Blocks the calling thread; tests pass one that returns at once.

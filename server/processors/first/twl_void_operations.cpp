@@ -21,6 +21,18 @@ namespace {
 
 constexpr const char* kNoItemNo = "Void Sale - Unable to locate ItemNo for item.  Void item using Quorlen Client.";
 constexpr const char* kAlreadyForced = "Force - CC already forced with same approval number in current batch.";
+constexpr const char* kBatchClosed =
+    "Not sent - the transaction's batch is closed.  Give a return instead.";
+constexpr const char* kItemOfAnother =
+    "Not sent - the item named is another transaction's in the open batch.  Check the item or give the approval code.";
+constexpr const char* kNamesAReturn = "Not sent - the transaction named is a return.  Void it as a return.";
+constexpr const char* kNamesNoReturn = "Void Return - the transaction named is not a return.  Void it as a sale.";
+constexpr const char* kReturnNamesNoSale = "Return - the transaction named is not a sale.";
+constexpr const char* kReturnOfVoided = "Return - the sale named was voided.";
+constexpr const char* kReturnOverSale = "Return - more than the sale named holds.";
+constexpr const char* kCompletedInClosedBatch =
+    "Completion not sent - the pre-authorisation was completed in a closed batch.  Give a sale or a return for the "
+    "difference.";
 constexpr const char* kNoPreAuthApproval =
     "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
 
@@ -66,38 +78,82 @@ bool SettleThePickedRow(const TQVTran& tran, bool isVoid, const std::string& cla
   return false;
 }
 
-// What a void or an adjustment carries that names its original.
+// What a void, an adjustment or a return by reference carries that names
+// its original: the item ("item/batch" where the batch is named too).
 TOriginalAsk ItemAsk(const TQVTran& tran) {
   TOriginalAsk ask;
-  ask[TOriginalKey::Item] = tran.ITEMNO;
+  ask[TOriginalKey::Item] = Trim(tran.ITEMNO);
+  if (!ask[TOriginalKey::Item].empty() && !Trim(tran.BATCHNO).empty()) {
+    ask[TOriginalKey::Item] += "/" + Trim(tran.BATCHNO);
+  }
   ask[TOriginalKey::ApprovalCode] = tran.ORIGINALAPPROVAL;
   ask[TOriginalKey::Receipt] = tran.RECEIPT;
   ask[TOriginalKey::Amount] = tran.AMOUNT;
   return ask;
 }
 
-// The item a void or an adjustment goes for: the one original the request
-// names (an item the point of sale names from beyond the stored days goes as
-// named). False, with the record declined and nothing sent, when none is
-// found, several fit, or it was voided already.
+// The words of a follow-up refused because what it names is of another kind.
+const char* OtherKindWords(TFollowUp kind) {
+  switch (kind) {
+    case TFollowUp::ReturnVoid:
+      return kNamesNoReturn;
+    case TFollowUp::ReturnByReference:
+      return kReturnNamesNoSale;
+    default:
+      return kNamesAReturn;
+  }
+}
+
+}  // namespace
+
+// The item a void, an adjustment or a return by reference goes for: the
+// one transaction the request names, as it stands now (an item the point of
+// sale names from beyond the stored days, that the open batch holds for no
+// other card, goes as named). False, with the record declined and nothing
+// sent, when none is found, several fit, it was voided already, its batch
+// is closed, it is of another kind, or the item named is another's.
 bool TakeOriginalItem(TQVTran& tran, TFollowUp kind, TOriginalItem& found) {
-  switch (FindOriginalItem(kind, tran.ACCOUNT, ItemAsk(tran), tran.MERCHANTID, tran.BANKID, found)) {
-    case TOriginalOutcome::Found:
-      tran.ITEMNO = found.ItemNo;
+  TOriginalAsk ask = ItemAsk(tran);
+  // A return refunds its own amount under its own receipt.
+  if (kind == TFollowUp::ReturnByReference) ask[TOriginalKey::Receipt].clear();
+  switch (FindOriginalItem(kind, tran.ACCOUNT, ask, tran.MERCHANTID, tran.BANKID, found)) {
+    case TItemOutcome::Found:
+      if (kind != TFollowUp::ReturnByReference) tran.ITEMNO = found.ItemNo;
       return true;
-    case TOriginalOutcome::NotFound:
+    case TItemOutcome::NotFound:
       if (!tran.ITEMNO.empty()) return true;
       DeclineNoItem(tran);
       return false;
-    case TOriginalOutcome::Ambiguous:
+    case TItemOutcome::Ambiguous:
       DeclineWithTrace(tran, kOriginalAmbiguous);
       return false;
-    case TOriginalOutcome::Taken:
-      DeclineWithTrace(tran, kOriginalAlreadyVoided);
+    case TItemOutcome::Taken:
+      DeclineWithTrace(tran, kind == TFollowUp::ReturnByReference ? kReturnOfVoided : kOriginalAlreadyVoided);
+      return false;
+    case TItemOutcome::Closed:
+      DeclineWithTrace(tran, kBatchClosed);
+      return false;
+    case TItemOutcome::OtherKind:
+      DeclineWithTrace(tran, OtherKindWords(kind));
+      return false;
+    case TItemOutcome::HeldForAnother:
+      DeclineWithTrace(tran, kItemOfAnother);
       return false;
   }
   return false;
 }
+
+bool ReturnByReferenceGoes(TQVTran& tran) {
+  if (Trim(tran.ITEMNO).empty()) return true;
+  TOriginalItem found;
+  if (!TakeOriginalItem(tran, TFollowUp::ReturnByReference, found)) return false;
+  const int64_t asked = StrToPennies(tran.AMOUNT);
+  if (found.Cents.empty() || (asked < 0 ? -asked : asked) <= StrToPennies(CentsAsDollars(found.Cents))) return true;
+  DeclineWithTrace(tran, kReturnOverSale);
+  return false;
+}
+
+namespace {
 
 // A void the server sends itself for a completion it knows by its item.
 TQVTran OwnVoid(const TQVTran& tran, const std::string& amount, const std::string& item) {
@@ -166,10 +222,10 @@ void TTWLRetailTransactions::VoidTransaction(TQVTran& tran, IRetailRef retail) {
     ReloadSettings();
     FillMerchantFields(tran);
     TOriginalItem found;
-    if (!TakeOriginalItem(tran, tran.TRANSACTIONTYPE == ttVoidReturn ? TFollowUp::ReturnVoid : TFollowUp::Void,
-                          found)) {
-      return;
-    }
+    const bool ofReturn = tran.TRANSACTIONTYPE == ttVoidReturn;
+    if (!TakeOriginalItem(tran, ofReturn ? TFollowUp::ReturnVoid : TFollowUp::Void, found)) return;
+    // The host takes back what the sale holds now (adjusted, or brought down).
+    if (!ofReturn && !found.Cents.empty()) tran.AMOUNT = CentsAsDollars(found.Cents);
     TPickedVoidHold picked;
     if (!picked.Take(tran)) return;
     const bool answered = Call(tran, retail, "CCVoidReq", "CCVoidReq return code: ", [&] {
@@ -200,6 +256,10 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     std::string earlierItem;
     std::string earlierAmount;
     const std::string completes = found ? pre.APPROVALCODE : tran.ORIGINALAPPROVAL;
+    if (CompletedInClosedBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID)) {
+      DeclineWithTrace(tran, kCompletedInClosedBatch);
+      return;
+    }
     if (FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount)) {
       TQVTran earlier = OwnVoid(tran, earlierAmount, earlierItem);
       VoidTransaction(earlier, retail);

@@ -57,10 +57,11 @@ TEST_P(TWLReducedVoidTest, TheHostsVoidOfTheItemAsItBookedItIsStoredApprovedAndT
   // The next sale goes over the link that served the void.
   EXPECT_NE(SendRequest("SALE", CardTran("QV_SALE", "10.00", "R2")).find(kApproved), std::string::npos) << Log();
   // The pre-authorisation, the completion at 20.00, its reversal to 18.00,
-  // the void of the item as the host booked it, the sale: each stored once,
-  // as the host meant it; nothing of unknown outcome.
+  // the void of the item (answered as the host booked it, holding the 18.00
+  // it took back), the sale: each stored once, as the host meant it;
+  // nothing of unknown outcome.
   EXPECT_EQ(Rows("TRANTYPE || '/' || RESULTCODE || '/' || ifnull(ITEMNO, '') || '/' || ifnull(AMT, '')"),
-            (std::vector<std::string>{"7/000//2000", "12/000/0001/2000", "8/000//1800", "6/000/0001/2000",
+            (std::vector<std::string>{"7/000//2000", "12/000/0001/2000", "8/000//1800", "6/000/0001/1800",
                                       "1/000/0002/1000"}))
       << Log();
   EXPECT_EQ(Log().find("unknown"), std::string::npos) << Log();

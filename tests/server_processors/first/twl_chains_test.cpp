@@ -1,0 +1,270 @@
+// A transaction is one chain of rows, end to end: the real QorlnSrv and
+// KdrCom against the first processor's simulated host (a fresh approval code
+// for every approval, item numbers of each batch from 1), over IP and over
+// the modem. Chains (a sale, a pre-authorisation, a return) and what became
+// of them (adjusted, completed for less, completed again, voided, returned,
+// their batch closed), then a follow-up by each identity the till was told:
+// each acts on its chain's live state once (the host's request names the
+// chain's item, for what it holds now), or is refused before anything is
+// sent, with words that say what to do. The host's record equals the rows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/tarnwell_ip_host.h"
+#include "tests/support/twl_server_fixture.h"
+
+namespace quorlen {
+namespace {
+
+constexpr const char* kCard = "5454545454545454";
+constexpr const char* kVisa = "4111111111111111";
+constexpr const char* kOtherCard = "5555555555554444";
+
+std::string Line(const char* code, const char* receipt, const char* card, const char* amount,
+                 const std::string& more = "") {
+  return std::string(code) + ",CLERK1," + receipt + "," + card + ",3012," + amount + (more.empty() ? "" : "," + more);
+}
+
+std::string Xml(const char* type, const char* card, const char* amount, const char* receipt, const std::string& more) {
+  return std::string("<TRANSACTIONTYPE>") + type + "</TRANSACTIONTYPE><ACCOUNT>" + card +
+         "</ACCOUNT><EXPIRATION>3012</EXPIRATION><AMOUNT>" + amount + "</AMOUNT><RECEIPT>" + receipt + "</RECEIPT>" +
+         more;
+}
+
+// The host's request fields after its "*02" prefix.
+std::vector<std::string> Fields(const std::string& message) {
+  std::vector<std::string> fields;
+  std::string rest = message.size() > 3 ? message.substr(3) : std::string();
+  for (std::size_t at = rest.find(kFS); at != std::string::npos; at = rest.find(kFS)) {
+    fields.push_back(rest.substr(0, at));
+    rest.erase(0, at + 1);
+  }
+  fields.push_back(rest);
+  return fields;
+}
+
+long Number(const std::string& text) {
+  try {
+    return std::stol(text);
+  } catch (...) {
+    return -1;
+  }
+}
+
+// The approval code an answer told the point of sale: an XML answer's
+// RESULT_APPROVALCODE, or what follows an answer line's "Y".
+std::string Told(const std::string& answer) {
+  const std::string open = "<RESULT_APPROVALCODE>";
+  std::size_t at = answer.find(open);
+  if (at != std::string::npos) {
+    at += open.size();
+    return Trim(answer.substr(at, answer.find('<', at) - at));
+  }
+  if (answer.rfind("\"Y", 0) != 0) return "";
+  return Trim(answer.substr(2, answer.find('"', 2) - 2));
+}
+
+bool Approved(const std::string& answer) {
+  return answer.rfind("\"Y", 0) == 0 || answer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
+}
+
+// One step of a chain's life. `$a<n>`, `$i<n>` and `$b<n>` in its request
+// stand for the approval code step n was told, and the item and batch of
+// the newest row step n stored.
+struct TStep {
+  std::string request;
+  int sent;                       // host requests it makes; 0: refused before anything is sent
+  int approved;                   // what the point of sale is told: 1 approved, 0 not, -1 not weighed
+  const char* says = nullptr;     // words the answer holds
+  int voidsItemOf = 0;            // the step whose item the last request takes back (void or adjustment)
+  const char* cents = nullptr;    // the amount that request carries
+  const char* carries = nullptr;  // a step's approval code ("$a<n>") the last request carries
+  const char* voidRow = nullptr;  // the amount the newest void's row holds: what the host took back
+};
+
+struct TChainCase {
+  const char* name;
+  std::vector<TStep> steps;
+};
+
+const std::string kSettle = "QV_BALANCE,T,000000000001,,,,,,,,,,,CL";
+
+// Chains of the open batch first; the settled batch's case closes it (a
+// review, then the balance). The host declines an odd amount.
+std::vector<TChainCase> ChainCases() {
+  return {
+      {"an adjusted sale, voided by the sale's approval with the old amount",
+       {{Line("C1", "4101", kCard, "42.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "42.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>47.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "", kCard, "42.00", "$a1"), 1, 1, nullptr, 1, "4700"},
+        {Line("C2", "", kCard, "47.00", "$a2"), 0, 0, "already voided"},
+        {Xml("QV_VOID", kCard, "47.00", "", "<ORIGINALAPPROVAL>$a1</ORIGINALAPPROVAL>"), 0, 0, "already voided"}}},
+      {"an adjusted sale, voided by the adjustment's approval with the new amount",
+       {{Line("C1", "4102", kCard, "52.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "52.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>57.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "", kCard, "57.00", "$a2"), 1, 1, nullptr, 1, "5700"}}},
+      {"an adjusted sale, voided by the sale's receipt",
+       {{Line("C1", "4103", kCard, "62.00"), 1, 1},
+        {Xml("QV_ADJUSTMENT", kCard, "62.00", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>67.00</AMOUNT2>"), 1, 1},
+        {Line("C2", "4103", kCard, "67.00"), 1, 1, nullptr, 1, "6700"}}},
+      {"a VISA completion for less, voided by the code the till was told",
+       {{Line("C6", "4201", kVisa, "20.00"), 1, 1},
+        // Sent for the 20.00 held, then brought down; told the pre-authorisation's code.
+        {Line("C5", "4201", kVisa, "18.00", "$a1"), 2, 1},
+        // Answered with the 20.00 the host booked; it took back 18.00.
+        {Line("C2", "", kVisa, "18.00", "$a1"), 1, 1, nullptr, 2, "1800", nullptr, "1800"},
+        {Line("C2", "", kVisa, "18.00", "$a1"), 0, 0, "already voided"}}},
+      {"a VISA completion for less, completed again",
+       {{Line("C6", "4202", kVisa, "27.00"), 1, 1},
+        {Line("C5", "4202", kVisa, "21.00", "$a1"), 2, 1},
+        // The first completion voided for the 21.00 it holds, the second sent
+        // for the 27.00 held and brought down.
+        {Line("C5", "4202", kVisa, "26.00", "$a1"), 3, 1, nullptr, 0, nullptr, nullptr, "2100"},
+        {Line("C2", "", kVisa, "26.00", "$a1"), 1, 1, nullptr, 0, "2600", nullptr, "2600"}}},
+      {"a completion named by its own approval is followed to its pre-authorisation",
+       {{Line("C6", "4301", kCard, "27.00"), 1, 1},
+        {Line("C5", "4301", kCard, "27.00", "$a1"), 1, 1, nullptr, 0, nullptr, "$a1"},
+        // The first completion voided, then the pre-authorisation completed again.
+        {Line("C5", "4301", kCard, "25.00", "$a2"), 2, 1, nullptr, 0, nullptr, "$a1"}}},
+      {"a void sale never takes a return; a void of a return takes it",
+       {{Line("C3", "4401", kCard, "43.00"), 1, 1},
+        {Line("C2", "", kCard, "43.00"), 0, 0, "is a return"},
+        {Line("C2", "", kCard, "43.00", "$a1"), 0, 0, "is a return"},
+        {Line("CR", "", kCard, "43.00", "$a1"), 1, 1, nullptr, 1},
+        {Line("CR", "", kCard, "43.00", "$a1"), 0, 0, "already voided"}}},
+      {"a void of a return never takes a sale",
+       {{Line("C1", "4402", kCard, "44.00"), 1, 1},
+        {Line("CR", "", kCard, "44.00", "$a1"), 0, 0, "not a return"}}},
+      {"a return by reference reaches only a live sale, for no more than it holds",
+       {{Line("C1", "4501", kCard, "48.00"), 1, 1},
+        {Line("C1", "4502", kCard, "49.00"), 1, 1},
+        {Line("C2", "", kCard, "48.00", "$a1"), 1, 1, nullptr, 1},
+        {Xml("QV_RETURN", kCard, "48.00", "4503", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, 0, "voided"},
+        {Xml("QV_RETURN", kCard, "60.00", "4504", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 0, 0,
+         "more than"},
+        {Xml("QV_RETURN", kCard, "20.00", "4505", "<BATCHNO>$b2</BATCHNO><ITEMNO>$i2</ITEMNO>"), 1, 1}}},
+      {"an item the store holds for another card is not voided; one it does not hold goes as named",
+       {{Line("C1", "4601", kOtherCard, "12.34"), 1, 1},
+        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO>"), 0, 0, "another transaction"},
+        {Xml("QV_ADJUSTMENT", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>13.00</AMOUNT2>"), 0, 0,
+         "another transaction"},
+        {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>9999</ITEMNO>"), 1, 0}}},
+      {"a closed batch's sale and completion take no void, adjustment or further completion",
+       {{Line("C1", "4701", kCard, "39.02"), 1, 1},
+        {Line("C6", "4702", kCard, "38.04"), 1, 1},
+        {Line("C5", "4702", kCard, "38.04", "$a2"), 1, 1},
+        {kSettle, 2, -1, "\"0001\""},
+        // Item 1 of the open batch is another customer's now.
+        {Line("C1", "4703", kOtherCard, "39.10"), 1, 1},
+        {Line("C2", "", kCard, "39.02", "$a1"), 0, 0, "batch is closed"},
+        {Xml("QV_VOID", kCard, "39.02", "", "<ITEMNO>$i1</ITEMNO><BATCHNO>$b1</BATCHNO>"), 0, 0, "batch is closed"},
+        {Xml("QV_ADJUSTMENT", kCard, "39.02", "", "<ITEMNO>$i1</ITEMNO><AMOUNT2>40.00</AMOUNT2>"), 0, 0,
+         "batch is closed"},
+        {Line("C2", "", kCard, "38.04", "$a3"), 0, 0, "batch is closed"},
+        {Line("C5", "4702", kCard, "36.04", "$a2"), 0, 0, "closed batch"},
+        {Line("CT", "4702", kCard, "36.04", "0.00"), 0, 0, "closed batch"}}},
+  };
+}
+
+class TWLChainsTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    TWLServerTest::SetUp();
+    if (GetParam()) {
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
+                                                        R"({"fresh_approvals": true, "booked_void": true})");
+      UseIpHost(host_->Port());
+    }
+    // A void is answered with the item's amount as the host booked it.
+    InstallCalls({R"({"approve": true, "fresh_approvals": true, "booked_void": true})"});
+  }
+
+  std::vector<std::string> HostRequests() const {
+    std::vector<std::string> requests;
+    for (const std::string& hex : host_ ? host_->Details("message") : modem_->Details("message")) {
+      requests.push_back(FromHex(hex));
+    }
+    return requests;
+  }
+
+  // The newest row's value of a column that some rows leave empty (a
+  // partial reversal has no item of its own).
+  std::string Newest(const std::string& column) {
+    const std::vector<std::string> values = Rows("trim(ifnull(" + column + ", ''))");
+    for (auto value = values.rbegin(); value != values.rend(); ++value) {
+      if (!value->empty()) return *value;
+    }
+    return "";
+  }
+
+  std::unique_ptr<testing::TarnwellIpHost> host_;
+};
+
+// Longest tokens first: "$a10" before "$a1".
+using TTold = std::map<std::string, std::string, std::greater<>>;
+
+std::string WithTold(std::string text, const TTold& told) {
+  for (const auto& [token, value] : told) {
+    for (std::size_t at = text.find(token); at != std::string::npos; at = text.find(token, at + value.size())) {
+      text.replace(at, token.size(), value);
+    }
+  }
+  return text;
+}
+
+TEST_P(TWLChainsTest, EachFollowUpActsOnItsChainOnceOrIsRefusedUnsent) {
+  int files = 0;
+  for (const TChainCase& chain : ChainCases()) {
+    SCOPED_TRACE(chain.name);
+    TTold told;
+    int n = 0;
+    for (const TStep& step : chain.steps) {
+      ++n;
+      SCOPED_TRACE("step " + std::to_string(n));
+      const std::string request = WithTold(step.request, told);
+      const std::size_t seen = HostRequests().size();
+      const std::string answer = SendRequest("CHAIN" + std::to_string(++files), request);
+      const std::vector<std::string> requests = HostRequests();
+      EXPECT_EQ(requests.size(), seen + static_cast<std::size_t>(step.sent)) << request << "\n" << answer << Log();
+      if (step.approved >= 0) {
+        EXPECT_EQ(Approved(answer), step.approved == 1) << request << "\n" << answer;
+      }
+      if (step.says != nullptr) {
+        EXPECT_NE(answer.find(step.says), std::string::npos) << answer;
+      }
+      const std::string last = requests.empty() ? std::string() : requests.back();
+      if (step.voidsItemOf > 0) {
+        EXPECT_EQ(Number(Fields(last).at(9)), Number(told["$i" + std::to_string(step.voidsItemOf)])) << last;
+      }
+      if (step.cents != nullptr) {
+        EXPECT_EQ(Number(Fields(last).at(6)), Number(step.cents)) << last;
+      }
+      if (step.voidRow != nullptr) {
+        const std::vector<std::string> voids = Rows("case when TRANTYPE = 6 then abs(AMT) end");
+        std::string newest;
+        for (const std::string& amount : voids) newest = amount.empty() ? newest : amount;
+        EXPECT_EQ(newest, step.voidRow) << Log();
+      }
+      if (step.carries != nullptr) {
+        EXPECT_NE(last.find(WithTold(step.carries, told)), std::string::npos) << last;
+      }
+      told["$a" + std::to_string(n)] = Told(answer);
+      told["$i" + std::to_string(n)] = Newest("ITEMNO");
+      told["$b" + std::to_string(n)] = Newest("BATCHNO");
+    }
+  }
+  // The host's record equals the rows: every request it got has its row, and
+  // nothing refused left one.
+  EXPECT_EQ(Rows("QVID").size(), HostRequests().size()) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, TWLChainsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Ip" : "Modem"; });
+
+}  // namespace
+}  // namespace quorlen
