@@ -23,6 +23,9 @@ constexpr milliseconds kIdlePass{50};
 constexpr std::chrono::minutes kLateWatchFor{11};
 // Exchanges watched for a late answer at once; the oldest goes first.
 constexpr std::size_t kMostLateWatched = 8;
+// How long a caller whose wait ran out gives the link thread to read an
+// answer the line already holds.
+constexpr milliseconds kLastLook{2000};
 
 }  // namespace
 
@@ -157,6 +160,13 @@ bool VskComm::Enqueue(const std::shared_ptr<TExchange>& exchange) {
 TExchange VskComm::Await(const std::shared_ptr<TExchange>& exchange, std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
   done_.wait_until(lock, until, [&] { return exchange->Done; });
+  // Its request out and its answer being read when the wait ran out: the
+  // link thread has a last look at what the line already holds (a program
+  // held still past its bounds finds the host's answer waiting when it
+  // runs again), so that an answer that came is never said not to have.
+  if (!exchange->Done && exchange == current_ && exchange->RequestSent) {
+    done_.wait_for(lock, kLastLook, [&] { return exchange->Done; });
+  }
   if (!exchange->Done) {
     exchange->Abandoned = true;
     if (exchange != current_) RemoveLocked(exchange);
