@@ -10,6 +10,7 @@
 #include "common/store/link_row_writers.h"
 #include "common/store/link_wait_note.h"
 #include "platform/local_server/server_connection.h"
+#include "platform/log_batch.h"
 #include "common/system/transact_log.h"
 
 namespace quorlen {
@@ -49,6 +50,8 @@ void TraceLinkCallWait() {
   const auto waited = std::chrono::steady_clock::now() - call->since;
   if (waited < (saidTimes + 1) * kCallWaitSaid) return;
   saidTimes = waited / kCallWaitSaid;
+  // In the log file now, not with the call's own lines after it.
+  const TLogLinesAtOnce atOnce;
   TransactLog(false, 0,
               LinkCallWaitText(call->server, std::chrono::duration_cast<std::chrono::seconds>(waited).count()));
 }
