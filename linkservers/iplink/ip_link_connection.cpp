@@ -167,8 +167,8 @@ struct TIpConnection::TState {
       const milliseconds left = Left(until);
       if (left == milliseconds(0)) {
         // What the socket already holds is read before the time-out is
-        // told: a program held still past the limit finds the host's answer
-        // there when it runs again.
+        // told: a program held still past the limit (its wait cut short on
+        // waking) finds the host's answer there when it runs again.
         while (!read.result && io.poll() > 0) {
         }
         return static_cast<bool>(read.result);

@@ -607,11 +607,14 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileKdrComIsHeldStillIsTakenAndThe
   for (const pid_t pid : kdrCom) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
   WriteRequest(kMerchant + "AFTER.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                             CardRequest("QV_SALE", "30.08", "R602") + "</TRANSACTION></QVTRANSACTION>");
-  // Held past every bound of KdrCom's own: the server has said its wait three times.
+  // Held past every bound of KdrCom's own: the server has said its wait for
+  // the reversal three times.
   const auto said = [&] {
     std::size_t times = 0;
     const std::string log = Log();
-    for (std::size_t at = log.find("waiting for KdrCom: "); at != std::string::npos;
+    const std::size_t reversal = log.find("CCParReversalReq - Contacting Processor...");
+    if (reversal == std::string::npos) return times;
+    for (std::size_t at = log.find("waiting for KdrCom: ", reversal); at != std::string::npos;
          at = log.find("waiting for KdrCom: ", at + 1)) {
       ++times;
     }
