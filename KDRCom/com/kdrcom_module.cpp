@@ -6,6 +6,7 @@
 #include "KDRCom/storage/transaction_row.h"
 #include "common/com/com_iretail.h"
 #include "common/com/com_marshal.h"
+#include "linkservers/link/winsock_qv.h"
 
 namespace quorlen {
 
@@ -28,8 +29,9 @@ constexpr TServerProgramClass kClasses[] = {
 }  // namespace
 
 const TServerProgram& KdrComProgram() {
-  static const TServerProgram program{kKdrComServerName, kKdrComEventSource, kClasses, &CDatabase::Recover,
-                                      &CDatabase::Journal, &CDatabase::FlushSpool};
+  static const TServerProgram program{kKdrComServerName,  kKdrComEventSource,    kClasses,
+                                      &CDatabase::Recover, &CDatabase::Journal,  &CDatabase::FlushSpool,
+                                      &CWinsock_QV::LateAnswersOpen};
   return program;
 }
 

@@ -20,14 +20,14 @@ constexpr std::string_view kApproved = "approved";
 
 // `description` followed by `added` ("; <note>; <note>"), within the column:
 // the reason is shortened first, as for any note; where the notes alone leave
-// no room, the oldest go (cut where a word ends), never those added.
+// no room, the oldest go (cut where a phrase ends), never those added.
 std::string WithNotesAdded(const std::string& description, const std::string& added) {
   const std::size_t at = description.find(kSeparator);
   const std::string notes = (at == std::string::npos ? std::string() : description.substr(at)) + added;
   if (notes.size() + kShortestReason <= kQVDescriptionWidth) {
-    return CutAtWord(description.substr(0, at), kQVDescriptionWidth - notes.size()) + notes;
+    return CutAtPhrase(description.substr(0, at), kQVDescriptionWidth - notes.size()) + notes;
   }
-  return CutAtWord(description, kQVDescriptionWidth - added.size()) + added;
+  return CutAtPhrase(description, kQVDescriptionWidth - added.size()) + added;
 }
 
 }  // namespace
@@ -48,7 +48,7 @@ std::string WithLateAnswerNote(const std::string& description, const std::string
       (first == std::string::npos ? std::string() : head.substr(first)) + std::string(kSeparator) + note + tail;
   // No room left for it beside the notes the row has: the row stays as it is.
   if (notes.size() + kShortestReason > kQVDescriptionWidth) return description;
-  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+  return CutAtPhrase(reason, kQVDescriptionWidth - notes.size()) + notes;
 }
 
 TLateAnswerWeighed WeighMoments(std::optional<TMoment> approvedAt, std::optional<TMoment> answeredAt) {

@@ -184,6 +184,27 @@ std::string CutAtWord(const std::string& text, std::size_t width) {
   return cut;
 }
 
+std::string CutAtPhrase(const std::string& text, std::size_t width) {
+  if (text.size() <= width) return text;
+  // Where a phrase ends: before a bracket, a note, a clause or a dash, never
+  // inside a bracket.
+  constexpr std::string_view kPhraseEnds[] = {" (", "; ", ", ", " - ", ". "};
+  std::size_t depth = 0;
+  std::size_t end = 0;
+  for (std::size_t at = 0; at <= width && at < text.size(); ++at) {
+    if (depth == 0) {
+      for (const std::string_view ends : kPhraseEnds) {
+        if (std::string_view(text).substr(at).starts_with(ends)) end = at;
+      }
+    }
+    if (text[at] == '(') ++depth;
+    if (text[at] == ')' && depth > 0) --depth;
+  }
+  // One phrase longer than the room: whole words of it.
+  if (end == 0) return CutAtWord(text, width);
+  return text.substr(0, end);
+}
+
 std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width) {
   std::vector<std::string> lines;
   std::string rest = text;
@@ -202,7 +223,7 @@ std::string WithReversalNote(const std::string& description, const std::string& 
   std::string reason = description;
   if (ReadReversalNote(description).State != TReversalState::None) reason.resize(description.rfind(kSeparator));
   const std::size_t room = kQVDescriptionWidth - std::min(kQVDescriptionWidth, note.size() + kSeparator.size());
-  return CutAtWord(reason, room) + std::string(kSeparator) + note;
+  return CutAtPhrase(reason, room) + std::string(kSeparator) + note;
 }
 
 std::string WithNoteAdded(const std::string& description, const std::string& note) {
@@ -213,7 +234,7 @@ std::string WithNoteAdded(const std::string& description, const std::string& not
   // A reason of a few characters at least, so that the notes still follow one.
   constexpr std::size_t kShortestReason = 8;
   if (notes.size() + kShortestReason > kQVDescriptionWidth) return WithReversalNote(description, note);
-  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+  return CutAtPhrase(reason, kQVDescriptionWidth - notes.size()) + notes;
 }
 
 TMoment MomentOf(std::chrono::steady_clock::time_point at) {

@@ -109,6 +109,11 @@ std::string WithNoteAdded(const std::string& description, const std::string& not
 // whole: after the last word that fits, without the blanks and separators
 // before the cut; a text with no word end within reach is cut at the width.
 std::string CutAtWord(const std::string& text, std::size_t width);
+// `text` within `width` characters, cut where a phrase ends (before a
+// bracket, "; ", ", ", " - " or ". ", outside any bracket) so that no phrase
+// is left half said; a text whose first phrase is longer is cut as CutAtWord
+// cuts. What a row says is shortened so.
+std::string CutAtPhrase(const std::string& text, std::size_t width);
 // `text` in lines of at most `width` characters, each cut as CutAtWord cuts.
 std::vector<std::string> WrapAtWords(const std::string& text, std::size_t width);
 

@@ -34,7 +34,7 @@ TQVTransactionValues UnknownOutcomeRow(TQVTransactionValues request, const std::
   for (std::string V::*column : kAnswerColumns) (request.*column).clear();
   request.RESULTCODE = kOutcomeUnknownCode;
   request.DESCRIPTION =
-      CutAtWord(std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason), kQVDescriptionWidth);
+      CutAtPhrase(std::string(kOutcomeUnknownText) + (reason.empty() ? "" : " - " + reason), kQVDescriptionWidth);
   if (!reversalNote.empty()) request.DESCRIPTION = WithReversalNote(request.DESCRIPTION, reversalNote);
   return request;
 }

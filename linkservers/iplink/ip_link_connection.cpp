@@ -165,7 +165,14 @@ struct TIpConnection::TState {
   bool RunRead(const TRead& read, std::chrono::steady_clock::time_point until, const std::function<bool()>& more) {
     while (!read.result) {
       const milliseconds left = Left(until);
-      if (left == milliseconds(0)) return false;
+      if (left == milliseconds(0)) {
+        // What the socket already holds is read before the time-out is
+        // told: a program held still past the limit (its wait cut short on
+        // waking) finds the host's answer there when it runs again.
+        while (!read.result && io.poll() > 0) {
+        }
+        return static_cast<bool>(read.result);
+      }
       io.run_for(std::min(left, kAskEvery));
       if (read.result) return true;
       // Stopped from outside, or left without work: nothing more comes.
@@ -304,6 +311,15 @@ std::int32_t TIpConnection::Receive(std::span<char> buffer, std::int32_t& receiv
   std::copy(read->body.begin(), read->body.end(), buffer.begin());
   received = static_cast<std::int32_t>(read->body.size());
   return kReceived;
+}
+
+std::size_t TIpConnection::LateAnswersOpen() {
+  std::size_t open = 0;
+  for (const auto& aside : setAside_) {
+    if (!aside->ended) ++open;
+  }
+  std::lock_guard lock(lateMutex_);
+  return open + late_.size();
 }
 
 bool TIpConnection::TakeLate(std::string& message, std::chrono::steady_clock::time_point& came) {

@@ -49,6 +49,9 @@ class TIpConnection {
   // Stops the reads of the connections set aside and joins their threads,
   // at once: what they had not read yet is not waited for.
   void EndLateReads() { Reap(true); }
+  // How many late answers may still come or wait to be taken: the reads of
+  // connections set aside that go on, and the messages they kept.
+  std::size_t LateAnswersOpen();
   // Closes a connection that the host closed; never waits.
   void Poll();
   // Reads the bytes already waiting, whole TLS records included, and puts

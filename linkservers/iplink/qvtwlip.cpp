@@ -110,6 +110,10 @@ std::int32_t TWLWinsock_EndLateReads() {
   });
 }
 
+std::int32_t TWLWinsock_LateAnswersOpen() {
+  return Guarded(0, [](TIpConnection& c) { return static_cast<std::int32_t>(c.LateAnswersOpen()); });
+}
+
 std::int32_t TWLWinsock_LogMsg(const char*) { return 0; }
 
 std::int32_t TWLWinsock_NOOP() {

@@ -54,6 +54,10 @@ std::int32_t TWLWinsock_RcvLate(char* buffer, std::int32_t capacity, std::int32_
 // for), and returns 0 once they have ended. The program calls it before it
 // ends, while what those threads use is still there.
 std::int32_t TWLWinsock_EndLateReads();
+// How many late answers may still come on connections given up by
+// TWLWinsock_RcvDataWhile (their reads go on) or wait for TWLWinsock_RcvLate;
+// never waits. A program that ends while this is not 0 loses them.
+std::int32_t TWLWinsock_LateAnswersOpen();
 }
 
 namespace quorlen::qvtwlip {
@@ -68,6 +72,7 @@ using RcvWaitingFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*);
 using StillWantedFunction = std::int32_t (*)(void*);
 using RcvDataWhileFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, StillWantedFunction, void*);
 using RcvLateFunction = std::int32_t (*)(char*, std::int32_t, std::int32_t*, std::int64_t*);
+using LateAnswersOpenFunction = std::int32_t (*)();
 using EndLateReadsFunction = std::int32_t (*)();
 
 inline constexpr std::int32_t kUp = 0;

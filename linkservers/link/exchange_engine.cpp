@@ -23,6 +23,10 @@ constexpr milliseconds kIdlePass{50};
 constexpr std::chrono::minutes kLateWatchFor{11};
 // Exchanges watched for a late answer at once; the oldest goes first.
 constexpr std::size_t kMostLateWatched = 8;
+// A caller's wait looks at the clock this often; a gap between two looks
+// longer than kHeldStill is time the program was held still.
+constexpr milliseconds kAwaitSlice{100};
+constexpr milliseconds kHeldStill{1000};
 
 }  // namespace
 
@@ -156,7 +160,20 @@ bool VskComm::Enqueue(const std::shared_ptr<TExchange>& exchange) {
 
 TExchange VskComm::Await(const std::shared_ptr<TExchange>& exchange, std::chrono::steady_clock::time_point until) {
   std::unique_lock lock(mutex_);
-  done_.wait_until(lock, until, [&] { return exchange->Done; });
+  // Time the program was held still (stopped, or not run at all for a long
+  // while) does not count against the bound: the host's answer may have
+  // come meanwhile and wait on the line, and the link thread, held as long,
+  // reads it once it runs again. An answer that came is never said not to
+  // have. A wait that is not held ends at its bound.
+  auto deadline = until;
+  auto last = std::chrono::steady_clock::now();
+  while (!exchange->Done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last > kHeldStill) deadline += now - last;
+    last = now;
+    if (now >= deadline) break;
+    done_.wait_until(lock, std::min(deadline, now + kAwaitSlice), [&] { return exchange->Done; });
+  }
   if (!exchange->Done) {
     exchange->Abandoned = true;
     if (exchange != current_) RemoveLocked(exchange);

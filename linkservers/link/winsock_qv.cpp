@@ -22,7 +22,8 @@ enum TEntry : std::size_t {
   kRcvWaiting,
   kRcvDataWhile,
   kRcvLate,
-  kEndLateReads
+  kEndLateReads,
+  kLateAnswersOpen
 };
 
 // The log entry is bound and never called.
@@ -31,7 +32,7 @@ TProgramLibrary& Library() {
                                  {"TWLWinsock_Connect", "TWLWinsock_Disconnect", "TWLWinsock_SendData",
                                   "TWLWinsock_RcvData", "TWLWinsock_LogMsg", "TWLWinsock_NOOP",
                                   "TWLWinsock_RcvWaiting", "TWLWinsock_RcvDataWhile", "TWLWinsock_RcvLate",
-                                  "TWLWinsock_EndLateReads"});
+                                  "TWLWinsock_EndLateReads", "TWLWinsock_LateAnswersOpen"});
   return library;
 }
 
@@ -62,6 +63,11 @@ void CWinsock_QV::Bind() {
 bool CWinsock_QV::EndLateReads() {
   const auto end = Library().Entry<qvtwlip::EndLateReadsFunction>(kEndLateReads);
   return end == nullptr || end() == 0;
+}
+
+int CWinsock_QV::LateAnswersOpen() {
+  const auto open = Library().Entry<qvtwlip::LateAnswersOpenFunction>(kLateAnswersOpen);
+  return open == nullptr ? 0 : open();
 }
 
 std::int32_t CWinsock_QV::Connect() {

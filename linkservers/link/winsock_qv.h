@@ -42,6 +42,8 @@ class CWinsock_QV {
   // Ends the library's reads of connections given up, at once; true when
   // they have ended (or no library is loaded). Needs no object.
   static bool EndLateReads();
+  // How many late answers may still come or wait to be taken (0 without the library).
+  static int LateAnswersOpen();
   bool IsConnected() const { return connected_; }
   std::int32_t ReceivedCount() const { return received_; }
   void NoOp();

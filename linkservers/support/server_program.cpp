@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <thread>
+#include <utility>
 
 #include "common/system/program_threads.h"
 #include "common/system/sys_event_log.h"
@@ -11,6 +13,7 @@
 #include "linkservers/support/local_database.h"
 #include "linkservers/support/server_command_line.h"
 #include "platform/capabilities.h"
+#include "platform/clock.h"
 #include "platform/local_server/class_registration.h"
 #include "platform/process.h"
 #include "platform/stop_signals.h"
@@ -23,6 +26,31 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::chrono::milliseconds kIdleDelay = 5s;
+// Each late read ends at its own receive time-out; past this the program
+// ends whatever is still open.
+constexpr std::chrono::milliseconds kLongestLateWait = 5min;
+constexpr std::chrono::milliseconds kLateLook = 100ms;
+
+// Done serving, the program stays while a late answer may still come on a
+// call it gave up: ended now, the host's approval of a sale whose reversal
+// it has answered would reach no one, and the sale would stand marked
+// "reversed". Its link thread notes each on its row meanwhile.
+void AwaitLateAnswers(const TServerProgram& program) {
+  if (program.LateAnswersOpen == nullptr) return;
+  const auto giveUp = MonotonicNow() + kLongestLateWait;
+  bool said = false;
+  while (program.LateAnswersOpen() > 0) {
+    if (MonotonicNow() >= giveUp) {
+      std::fprintf(stderr, "%s: a late answer of a call given up may still come; it ends without it\n",
+                   program.ServerName);
+      return;
+    }
+    if (!std::exchange(said, true)) {
+      std::fprintf(stderr, "%s: waits for the late answers of calls given up before it ends\n", program.ServerName);
+    }
+    std::this_thread::sleep_for(kLateLook);
+  }
+}
 
 int Serve(const TServerProgram& program, int stopFd) {
   TLocalServerOptions options;
@@ -40,6 +68,7 @@ int Serve(const TServerProgram& program, int stopFd) {
   if (program.Journal != nullptr && program.RetryLeft != nullptr) retry.emplace(program.Journal(), program.RetryLeft);
   server.Run();
   retry.reset();
+  AwaitLateAnswers(program);
   // The link's threads end before anything they use does: the objects of
   // the served classes, the audit writer, and with the exit the program's
   // static objects (the IP link library, its table of entry points). One

@@ -35,6 +35,11 @@ struct TServerProgram {
   // (left_call_retry.h). Both or neither may be null.
   TCallJournal& (*Journal)() = nullptr;
   void (*RetryLeft)() = nullptr;
+  // How many late answers of calls given up may still come (the host may
+  // approve a sale after it answered the sale's reversal): the program, done
+  // serving, waits for them before it ends, so that each is noted on its row
+  // and the sale taken back; may be null.
+  int (*LateAnswersOpen)() = nullptr;
 };
 
 std::vector<TLocalServerClass> ServedClasses(const TServerProgram& program);

@@ -28,7 +28,22 @@ thread_local std::uint64_t requestsDelivered = 0;
 thread_local std::function<void()> callWait;
 // The connection whose reply this thread awaits while its wait step runs.
 thread_local const void* awaitedOn = nullptr;
+// The server and the moment of the call whose reply this thread awaits.
+thread_local const std::string* awaitedServer = nullptr;
+thread_local std::chrono::steady_clock::time_point awaitedSince{};
+
+// The server's name in a socket path (".../kdrcom.sock").
+std::string ServerOfSocket(const std::string& socketPath) {
+  std::string name = socketPath.substr(socketPath.find_last_of('/') + 1);
+  if (name.ends_with(".sock")) name.resize(name.size() - 5);
+  return name;
+}
 }  // namespace
+
+std::optional<TCallAwaited> CallAwaited() {
+  if (awaitedServer == nullptr) return std::nullopt;
+  return TCallAwaited{*awaitedServer, awaitedSince};
+}
 
 bool LastRequestDelivered() { return requestDelivered; }
 
@@ -85,7 +100,7 @@ TServerConnection::TConnectResult TServerConnection::Connect(const std::string& 
   limit.tv_sec = kCallLimitSeconds;
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  connection.reset(new TServerConnection(fd));
+  connection.reset(new TServerConnection(fd, ServerOfSocket(socketPath)));
   return TConnectResult::Connected;
 }
 
@@ -112,7 +127,18 @@ bool TServerConnection::ExchangeGivenUpBy(const std::string& request, std::strin
   if (dead_) return false;
   requestDelivered = SendFrame(fd_, request);
   if (requestDelivered) ++requestsDelivered;
-  if (requestDelivered && AwaitReply(keepWaiting) && ReceiveFrame(fd_, reply)) return true;
+  // Told to the thread's wait step, which says so while the wait lasts; a
+  // call made within a step leaves the outer call's mark as it was.
+  const std::string* outerServer = awaitedServer;
+  const auto outerSince = awaitedSince;
+  if (requestDelivered && outerServer == nullptr) {
+    awaitedServer = &server_;
+    awaitedSince = std::chrono::steady_clock::now();
+  }
+  const bool replied = requestDelivered && AwaitReply(keepWaiting);
+  awaitedServer = outerServer;
+  awaitedSince = outerSince;
+  if (replied && ReceiveFrame(fd_, reply)) return true;
   dead_ = true;
   ::shutdown(fd_, SHUT_RDWR);
   return false;

@@ -7,7 +7,9 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 namespace quorlen {
 
@@ -36,7 +38,7 @@ class TServerConnection {
   bool Alive() const;
 
  private:
-  explicit TServerConnection(int fd) : fd_(fd) {}
+  TServerConnection(int fd, std::string server) : fd_(fd), server_(std::move(server)) {}
   // Exchange, given up when `keepWaiting` (if any) says so.
   bool ExchangeGivenUpBy(const std::string& request, std::string& reply, const std::function<bool()>* keepWaiting);
   // Until the reply can be read: the calling thread's wait steps run between
@@ -46,6 +48,8 @@ class TServerConnection {
 
   mutable std::mutex mutex_;
   int fd_;
+  // The server's name as its socket gives it (in lower case).
+  const std::string server_;
   mutable bool dead_ = false;
 };
 
@@ -56,6 +60,15 @@ bool LastRequestDelivered();
 // How many requests this thread has handed whole to a server: a call reached
 // its server when the count moved while it ran, whatever came of the reply.
 std::uint64_t RequestsDelivered();
+
+// The call whose reply the calling thread awaits now (asked from its wait
+// step): the server's name as its socket gives it (in lower case), and since
+// when its request went; nothing while no reply is awaited.
+struct TCallAwaited {
+  std::string server;
+  std::chrono::steady_clock::time_point since;
+};
+std::optional<TCallAwaited> CallAwaited();
 
 // What the calling thread does while one of its calls waits for its reply:
 // `step` runs between short waits until the reply can be read (a program's

@@ -263,14 +263,14 @@ void TGivenAnswers::Vouch(const std::string& answerPath, const std::string& plac
   std::string request;
   TFileStamp stamp;
   // Recorded outside the lock, which the request loop takes for each request it reads.
-  if (ToVouch(answerPath, placedFrom, request, stamp)) TPlacedAnswers::Record(answerPath, request, stamp);
+  if (ToVouch(answerPath, placedFrom, request, stamp)) TPlacedAnswers::Record(answerPath, request, stamp, placedFrom);
 }
 
 TSharedFd TGivenAnswers::VouchUnsynced(const std::string& answerPath, const std::string& placedFrom) {
   std::string request;
   TFileStamp stamp;
   if (!ToVouch(answerPath, placedFrom, request, stamp)) return nullptr;
-  return TPlacedAnswers::RecordUnsynced(answerPath, request, stamp);
+  return TPlacedAnswers::RecordUnsynced(answerPath, request, stamp, placedFrom);
 }
 
 void TGivenAnswers::Placed(const std::string& answerPath) {

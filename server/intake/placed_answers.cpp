@@ -17,6 +17,7 @@
 #include "platform/root_modes.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
+#include "server/intake/folder_listings.h"
 
 namespace quorlen {
 
@@ -36,6 +37,8 @@ struct TPlaced {
   std::string request;
   TFileStamp stamp;
   TBootMoment placedAt;
+  // When its point of sale took it away, as its witness tells (0: not known).
+  std::int64_t goneAt = 0;
 };
 
 struct TRecordState {
@@ -72,6 +75,39 @@ bool SameAnswer(const TFileStamp& recorded, const TFileStamp& found) {
 
 std::string IdentityKey(const TFileStamp& stamp) {
   return std::to_string(stamp.device) + ':' + std::to_string(stamp.inode);
+}
+
+// Each answer placed keeps a second name of its own, its witness, in a
+// folder beside the record: when the point of sale takes the answer away,
+// the witness alone is left and its change time says when, even while no
+// server watched. A request written under the answer's name before that is
+// the same request asked again, however long the server was down.
+std::string WitnessFolder(const std::string& file) { return file + ".read"; }
+
+std::string WitnessName(const TFileStamp& stamp) {
+  return std::to_string(stamp.device) + '-' + std::to_string(stamp.inode);
+}
+
+std::string WitnessOf(const std::string& file, const TFileStamp& stamp) {
+  return WitnessFolder(file) + '/' + WitnessName(stamp);
+}
+
+// The witness of an answer stamped `stamp`, when it is that answer's.
+bool WitnessStat(const std::string& file, const TFileStamp& stamp, struct stat& st) {
+  return ::lstat(WitnessOf(file, stamp).c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+         SameAnswer(stamp, TFileStamp::Of(st));
+}
+
+// When the answer was taken away: 0 while it stands, or when nothing tells.
+std::int64_t GoneAt(const std::string& file, const TFileStamp& stamp) {
+  struct stat st {};
+  if (!WitnessStat(file, stamp, st) || st.st_nlink != 1) return 0;
+  return Nanoseconds(st.st_ctim);
+}
+
+void DropWitness(const std::string& file, const TFileStamp& stamp) {
+  struct stat st {};
+  if (WitnessStat(file, stamp, st)) (void)::unlink(WitnessOf(file, stamp).c_str());
 }
 
 // A path as one field of a line: nothing in it can end the field or the line.
@@ -157,11 +193,15 @@ bool ForEachLine(int from, std::size_t limit, TTake&& take) {
 // than `keptFor` before `now` to `to`, counting them. False when `to` does
 // not take them.
 bool CopyYoungLines(int from, std::size_t limit, int to, const TBootMoment& now, std::int64_t keptFor,
-                    std::size_t& count) {
+                    std::size_t& count, std::vector<TFileStamp>& dropped) {
   std::string out;
   const bool copied = ForEachLine(from, limit, [&](const std::string& line) {
     TPlaced placed;
-    if (!ParsePlaced(line, placed) || now.Since(placed.placedAt) > keptFor) return true;
+    if (!ParsePlaced(line, placed)) return true;
+    if (now.Since(placed.placedAt) > keptFor) {
+      dropped.push_back(placed.stamp);
+      return true;
+    }
     out.append(line).push_back('\n');
     ++count;
     if (out.size() < kChunk) return true;
@@ -217,8 +257,10 @@ void Rewrite(TRecordState& state, std::unique_lock<std::mutex>& guard) {
   const auto end = static_cast<std::size_t>(from >= 0 ? st.st_size : 0);
   guard.unlock();
   std::size_t count = 0;
+  std::vector<TFileStamp> dropped;
   const int to = OpenNext(file);
-  bool written = to >= 0 && (from < 0 || CopyYoungLines(from, std::min(end, kLargestRecord), to, now, keptFor, count));
+  bool written = to >= 0 && (from < 0 || CopyYoungLines(from, std::min(end, kLargestRecord), to, now, keptFor,
+                                                        count, dropped));
   written = written && ::fsync(to) == 0;
   guard.lock();
   state.rewriting = false;
@@ -232,7 +274,7 @@ void Rewrite(TRecordState& state, std::unique_lock<std::mutex>& guard) {
   // Added meanwhile: younger than anything copied.
   if (written && from >= 0) {
     written = ::lseek(from, static_cast<off_t>(end), SEEK_SET) == static_cast<off_t>(end) &&
-              CopyYoungLines(from, kLargestRecord, to, now, keptFor, count);
+              CopyYoungLines(from, kLargestRecord, to, now, keptFor, count, dropped);
   }
   if (written && !state.waiting.empty()) {
     written = WriteAll(to, state.waiting);
@@ -242,6 +284,10 @@ void Rewrite(TRecordState& state, std::unique_lock<std::mutex>& guard) {
   state.waiting.clear();
   if (from >= 0) ::close(from);
   FinishNext(file, to, written);
+  // An answer forgotten needs no witness: its bytes go with it.
+  if (written) {
+    for (const TFileStamp& stamp : dropped) DropWitness(file, stamp);
+  }
   state.lines = state.young = count;
   CloseRecord(state);
   state.fd = ShareDescriptor(OpenForAppend(file, kRecordMode.mode));
@@ -265,6 +311,21 @@ void Reopen(TRecordState& state) {
   }
   const std::size_t slash = state.file.find_last_of('/');
   if (slash != std::string::npos) (void)ForceDirectories(state.file.substr(0, slash));
+  // What each witness tells is read before any is let go; the witnesses of
+  // answers no longer kept go (a stop between a witness and its line leaves
+  // one of no line).
+  std::unordered_map<std::string, bool> kept;
+  for (auto& [identity, placed] : state.left) {
+    placed.goneAt = GoneAt(state.file, placed.stamp);
+    kept.emplace(WitnessName(placed.stamp), true);
+  }
+  std::vector<std::string> witnesses;
+  if (ReadFolderNames(WitnessFolder(state.file), witnesses)) {
+    for (const std::string& name : witnesses) {
+      if (!kept.contains(name)) (void)::unlink((WitnessFolder(state.file) + '/' + name).c_str());
+    }
+  }
+  (void)ForceDirectories(WitnessFolder(state.file));
   const int to = OpenNext(state.file);
   bool written = to >= 0;
   std::string out;
@@ -371,13 +432,39 @@ TSharedFd AddLine(const std::string& line, bool sync) {
 
 }  // namespace
 
-void TPlacedAnswers::Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp) {
+namespace {
+
+// The witness of the answer about to be placed from `placedFrom`, before its
+// line: a stop between the two leaves a witness of no line, which the next
+// start lets go. One that cannot be made (the answers' folder on another
+// file system) leaves the start to the times alone; said once a run.
+void MakeWitness(const std::string& placedFrom, const TFileStamp& stamp) {
+  if (placedFrom.empty()) return;
+  const std::string file = TPlacedAnswers::File();
+  if (file.empty()) return;
+  const std::string witness = WitnessOf(file, stamp);
+  if (::linkat(AT_FDCWD, placedFrom.c_str(), AT_FDCWD, witness.c_str(), 0) == 0 || errno == EEXIST) return;
+  static std::once_flag told;
+  const int error = errno;
+  std::call_once(told, [&] {
+    TransactLog(true, 0, "ERROR: The answers placed cannot keep a witness in " + WitnessFolder(file) + ": " +
+                             std::strerror(error) + "; a request written again while the server is down is "
+                             "told from a new one by its answer's placing alone");
+  });
+}
+
+}  // namespace
+
+void TPlacedAnswers::Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp,
+                            const std::string& placedFrom) {
+  MakeWitness(placedFrom, stamp);
   // On disk before the answer takes its name.
   (void)AddLine(Line(answerPath, requestPath, stamp), true);
 }
 
 TSharedFd TPlacedAnswers::RecordUnsynced(const std::string& answerPath, const std::string& requestPath,
-                                         const TFileStamp& stamp) {
+                                         const TFileStamp& stamp, const std::string& placedFrom) {
+  MakeWitness(placedFrom, stamp);
   return AddLine(Line(answerPath, requestPath, stamp), false);
 }
 
@@ -399,7 +486,7 @@ std::vector<TPlacedAnswers::TPlacedFor> TPlacedAnswers::PlacedFor(const std::str
         ::strcasecmp(request.c_str() + base, requestPath.c_str() + base) != 0) {
       continue;
     }
-    placed.push_back(TPlacedFor{left.answer, left.stamp.changed});
+    placed.push_back(TPlacedFor{left.answer, left.stamp.changed, left.goneAt});
   }
   return placed;
 }

@@ -46,13 +46,17 @@ class TPlacedAnswers {
   // place from a file that stands now as `stamp` says; returns once the line
   // is on disk (or its failure is traced: the answer is placed all the same,
   // and set aside at a restart as one nobody vouched for).
-  static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp);
+  // `placedFrom` (when given) is the file that takes the answer's name: it
+  // keeps a second name beside the record, which tells the next start when
+  // the point of sale took the answer away.
+  static void Record(const std::string& answerPath, const std::string& requestPath, const TFileStamp& stamp,
+                     const std::string& placedFrom = {});
   // The same, the line written but not waited for: gives the descriptor to
   // sync before the answer takes its name (null: nothing to sync), so that
   // the lines of answers placed together are synced together. A sync that
   // fails is mended by Record.
   static TSharedFd RecordUnsynced(const std::string& answerPath, const std::string& requestPath,
-                                  const TFileStamp& stamp);
+                                  const TFileStamp& stamp, const std::string& placedFrom = {});
   // Where the record is kept (empty: nowhere).
   static std::string File();
 
@@ -66,10 +70,12 @@ class TPlacedAnswers {
   // The answers the earlier runs placed less than the kept time ago for the
   // request file at `requestPath` (the case of its extension aside, as the
   // formats read it), read or not: each with the wall time it was put in
-  // place (on the clock files are stamped with).
+  // place (on the clock files are stamped with), and the time its point of
+  // sale took it away as the start found it (0: standing, or not known).
   struct TPlacedFor {
     std::string answer;
     std::int64_t placedAt = 0;
+    std::int64_t goneAt = 0;
   };
   static std::vector<TPlacedFor> PlacedFor(const std::string& requestPath);
 

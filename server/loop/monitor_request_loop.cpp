@@ -111,6 +111,8 @@ void TMonitorCore::WhileCallIsOut() {
     view_.CallWaits();
     // A link program that waits for something other than its host says so.
     TraceLinkWaitNotes();
+    // A program that hangs in the call is said so while it does.
+    TraceLinkCallWait();
     // A stop is told when it comes, in the log file too, beside the call's
     // own lines, which went before the wait; it is taken once the call is
     // answered.

@@ -489,6 +489,10 @@ class TStaleFiles {
     if (const auto it = begun_.find(LowerCase(request)); it != begun_.end()) return it->second;
     for (const TPlacedAnswers::TPlacedFor& placed : TPlacedAnswers::PlacedFor(request)) {
       if (TGivenAnswers::RequestCameBefore(request, placed.placedAt)) return placed.answer;
+      // Written while the answer stood unread, read while no server watched.
+      // One stamped in the tick its answer was taken away cannot be told
+      // apart: it is not charged again on a guess.
+      if (placed.goneAt != 0 && TGivenAnswers::RequestCameBefore(request, placed.goneAt + 1)) return placed.answer;
     }
     return {};
   }

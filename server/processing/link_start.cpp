@@ -5,6 +5,8 @@
 #include "common/store/link_wait_note.h"
 #include "common/system/transact_log.h"
 #include "platform/local_server/remote_object.h"
+#include "platform/local_server/server_connection.h"
+#include "server/processors/base/link_wait_trace.h"
 
 namespace quorlen {
 
@@ -25,6 +27,8 @@ TLinkStart::TLinkStart(TLinkServer link, std::function<void()> start, std::chron
     : link_(link), began_(std::chrono::steady_clock::now()), createLimit_(createLimit) {
   thread_ = std::thread([this, start = std::move(start)] {
     SetCreateWait([this] { return KeepWaiting(); });
+    // A program held still in the start's own call is said so while it is.
+    SetCallWait([] { TraceLinkCallWait(); });
     try {
       start();
     } catch (const std::exception& e) {
@@ -33,6 +37,7 @@ TLinkStart::TLinkStart(TLinkServer link, std::function<void()> start, std::chron
       TransactLog(true, 0, std::string("ERROR: TConnectionManager- ") + LinkServerName(link_) + ": unknown error");
     }
     SetCreateWait({});
+    SetCallWait({});
     if (waitSaid_) {
       TransactLog(false, 0, std::string("TConnectionManager- the wait for ") + LinkServerName(link_) +
                                 " to start has ended");

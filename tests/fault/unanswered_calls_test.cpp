@@ -586,6 +586,99 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
   EXPECT_NE(FirstRow().find("; " + ReversedNote() + "|answered@"), std::string::npos) << FirstRow();
 }
 
+// KdrCom held still (SIGSTOP) while the reversal of a sale of unknown outcome
+// waits at its host, past every bound of its own (the receive's 5 s, the
+// call's deadline), the host answering the reversal meanwhile; a sale written
+// a moment after the hold waits for it. While the hold lasts the trace says
+// every few seconds what the server waits for; let run, KdrCom reads the
+// answer that waited on its line: the reversal is taken as the host answered
+// it, never said not to have reached the host, and never sent again.
+TEST_F(UnansweredCallsTest, AReversalAnsweredWhileKdrComIsHeldStillIsTakenAndTheWaitIsTraced) {
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
+  host_ = std::make_unique<testing::TarnwellIpHost>(
+      root_.File("ip-host"),
+      R"({"approve": true, "silent": ["purchase"], "silent_first": 1, "slow": 3, "slow_first": 1})");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "5000");
+  Install({});
+  WriteRequest(kMerchant + "HELD.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                           CardRequest("QV_SALE", "30.06", "R601") + "</TRANSACTION></QVTRANSACTION>");
+  ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == 2; })) << Log();
+  ASSERT_TRUE(IsReversal(FromHex(host_->Details("message")[1])));
+  const std::vector<pid_t> kdrCom = testing::ProgramsOfThisRoot("KdrCom");
+  ASSERT_FALSE(kdrCom.empty());
+  for (const pid_t pid : kdrCom) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  WriteRequest(kMerchant + "AFTER.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                            CardRequest("QV_SALE", "30.08", "R602") + "</TRANSACTION></QVTRANSACTION>");
+  // Held past every bound of KdrCom's own: the server has said its wait for
+  // the reversal three times.
+  const auto said = [&] {
+    std::size_t times = 0;
+    const std::string log = Log();
+    const std::size_t reversal = log.find("CCParReversalReq - Contacting Processor...");
+    if (reversal == std::string::npos) return times;
+    for (std::size_t at = log.find("waiting for KdrCom: ", reversal); at != std::string::npos;
+         at = log.find("waiting for KdrCom: ", at + 1)) {
+      ++times;
+    }
+    return times;
+  };
+  const bool traced = Eventually([&] { return said() >= 3; });
+  Resume("KdrCom");
+  ASSERT_TRUE(traced) << Log();
+  const std::string held = Answer(kMerchant + "HELD.QVA");
+  EXPECT_NE(held.find("sent, outcome unknown"), std::string::npos) << held;
+  EXPECT_NE(held.find(kReversalApprovedNote), std::string::npos) << held << Log();
+  const std::string after = Answer(kMerchant + "AFTER.QVA");
+  EXPECT_NE(after.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << after << Log();
+  EXPECT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote()) != std::string::npos; }))
+      << FirstRow() << Log();
+  const std::string trace = Log();
+  EXPECT_EQ(trace.find("did not reach the host"), std::string::npos) << trace;
+  // The sale, its one reversal, the later sale.
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 3u) << trace;
+  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+}
+
+// The host approves the timed-out sale 5 s after it has answered the sale's
+// reversal, on the connection KdrCom gave up; before that the server is
+// stopped, and KdrCom is signalled too. KdrCom stays until that late answer
+// has come and notes it on the row; the next start sends the reversal once
+// more: no approved sale stands behind a row that says "reversed".
+TEST_F(UnansweredCallsTest, ALateApprovalAfterItsReversalsAnswerIsTakenBackThoughTheServerAndKdrComStopBeforeItComes) {
+  ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
+  host_ = std::make_unique<testing::TarnwellIpHost>(
+      root_.File("ip-host"), R"({"approve": true, "slow_first": 1, "slow": 120, "approve_after_reversal": 5})");
+  UseIpHost(host_->Port());
+  merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+  Install({});
+  WriteRequest(kMerchant + "CROSS.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                            CardRequest("QV_SALE", "30.02", "R401") + "</TRANSACTION></QVTRANSACTION>");
+  const std::string answer = Answer(kMerchant + "CROSS.QVA");
+  EXPECT_NE(answer.find(kReversalApprovedNote), std::string::npos) << answer << Log();
+  ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
+      << FirstRow() << Log();
+  ASSERT_EQ(host_->Details("message").size(), 2u) << Log();
+  ASSERT_EQ(::kill(server_, SIGTERM), 0);
+  ASSERT_EQ(testing::WaitExit(server_, testing::Stretched(std::chrono::seconds(60))), 0) << Log();
+  server_ = -1;
+  for (const pid_t pid : testing::ProgramsOfThisRoot("KdrCom")) (void)::kill(pid, SIGTERM);
+  ASSERT_TRUE(Eventually([] { return testing::ProgramsOfThisRoot("KdrCom").empty(); },
+                         testing::Stretched(std::chrono::seconds(120))));
+  // The host approved the sale after it had answered the reversal.
+  ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() >= 2; })) << Log();
+  LaunchServer();
+  ASSERT_TRUE(Eventually([&] {
+    return FirstRow().find("host approved late (123456) after it; " + ReversedNote()) != std::string::npos;
+  })) << FirstRow() << Log();
+  const std::vector<std::string> messages = host_->Details("message");
+  ASSERT_EQ(messages.size(), 3u) << Log();
+  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsReversal(FromHex(messages[2])));
+}
+
 TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {
   InstallOverModem(THostFault::Silent);
   ExpectEachKindAgrees(THostFault::Silent, false);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/system_root.h"
+#include "server/intake/folder_listings.h"
 #include "server/intake/given_answers.h"
 #include "server/intake/placed_answers.h"
 #include "server/loop/stale_request_files.h"
@@ -84,6 +85,50 @@ TEST_F(PlacedAnswersTest, TheAnswersPlacedForARequestAreFoundByItsName) {
                                    TBootMoment::Now().At(stamp.changed - 2 * kSecond)));
   OpenRecord open(record, std::chrono::seconds(1));
   EXPECT_TRUE(TPlacedAnswers::PlacedFor(root_.File("Tran/M1/a.req")).empty());
+}
+
+// Each answer placed keeps a witness: the next start learns when its point
+// of sale took it away (nothing while it stands), and lets go of the
+// witnesses of answers no longer kept and of those that got no line.
+TEST_F(PlacedAnswersTest, AWitnessTellsTheNextStartWhenAnAnswerWasTakenAway) {
+  const std::string record = root_.File("Quorlen/Restart/PlacedAnswers");
+  const std::string witnesses = record + ".read";
+  const auto place = [&](const std::string& name) {
+    root_.Write("Tran/M1/." + name + ".tmp", "\"YAP\"\r\n");
+    const std::string from = root_.File("Tran/M1/." + name + ".tmp");
+    TPlacedAnswers::Record(root_.File("Tran/M1/" + name + ".ans"), root_.File("Tran/M1/" + name + ".req"),
+                           StampOf(from), from);
+    EXPECT_EQ(::rename(from.c_str(), root_.File("Tran/M1/" + name + ".ans").c_str()), 0);
+  };
+  {
+    OpenRecord open(record);
+    place("read");
+    place("unread");
+  }
+  struct stat folder {};
+  ASSERT_EQ(::unlink(root_.File("Tran/M1/read.ans").c_str()), 0);
+  ASSERT_EQ(::stat(root_.File("Tran/M1").c_str(), &folder), 0);
+  // A witness of no line.
+  root_.Write("Quorlen/Restart/PlacedAnswers.read/1-2", "stray");
+  {
+    OpenRecord open(record);
+    const std::vector<TPlacedAnswers::TPlacedFor> read = TPlacedAnswers::PlacedFor(root_.File("Tran/M1/read.req"));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].goneAt, Nanoseconds(folder.st_mtim));
+    const std::vector<TPlacedAnswers::TPlacedFor> unread =
+        TPlacedAnswers::PlacedFor(root_.File("Tran/M1/unread.req"));
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_EQ(unread[0].goneAt, 0);
+    EXPECT_FALSE(FileExists(witnesses + "/1-2"));
+  }
+  // Past the kept time: forgotten, the witnesses with them.
+  std::vector<std::string> names;
+  ASSERT_TRUE(ReadFolderNames(witnesses, names));
+  EXPECT_EQ(names.size(), 2u);
+  OpenRecord open(record, std::chrono::seconds(0));
+  names.clear();
+  ASSERT_TRUE(ReadFolderNames(witnesses, names));
+  EXPECT_TRUE(names.empty());
 }
 
 // Placed seconds ago, read now after the wall clock was set an hour forward

@@ -10,7 +10,8 @@
 // were written, and the next start charges each once. And a sale sent again
 // under its name while the server held it, the server killed during the
 // call, started, stopped within a second and started again: answered once,
-// charged once.
+// charged once. And a sale written again while its answer stood unread and
+// the server was down: set aside at the start, whichever way it stopped.
 //
 // A request file of many lines, each a call of 12 s at the host, stopped a
 // second after its first line reached the host (each way of the stop table
@@ -46,6 +47,7 @@
 
 #include "common/com/outcome_words.h"
 #include "common/store/qv_database.h"
+#include "platform/file_stamp.h"
 #include "platform/system_root.h"
 #include "server/loop/stop_ways.h"
 #include "tests/server_shell/stop_way_asker.h"
@@ -385,6 +387,72 @@ TEST_F(StopTest, ASaleSentAgainUnderItsNameBeforeAStopIsChargedOnceAtTheNextStar
   ExpectSentAgainSetAsideAtTheNextStart();
 }
 
+
+// A sale answered, its answer left unread, the server stopped (killed, or
+// stopped in order); while it is down its point of sale reads its answer
+// and sends a sale under the same name, in either order. Written while the
+// answer stood, it is that sale asked again: the next start sets it aside,
+// charged once. Written after the answer was taken away, it is a new sale,
+// and is charged.
+struct TDownReAsk {
+  const char* name;
+  bool kill;
+  bool writtenBeforeTheAnswerWasRead;
+};
+
+constexpr TDownReAsk kDownReAsks[] = {
+    {"KilledWrittenWhileTheAnswerStood", true, true},
+    {"StoppedWrittenWhileTheAnswerStood", false, true},
+    {"KilledWrittenAfterTheAnswerWasRead", true, false},
+    {"StoppedWrittenAfterTheAnswerWasRead", false, false},
+};
+
+void PrintTo(const TDownReAsk& c, std::ostream* os) { *os << c.name; }
+
+class DownReAskTest : public StopTest, public ::testing::WithParamInterface<TDownReAsk> {};
+
+TEST_P(DownReAskTest, ASaleWrittenAgainWhileItsAnswerStoodIsSetAsideAtTheNextStart) {
+  const TDownReAsk row = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartWithSlowHost(0));
+  WriteRequest(kMerchant + "AGAIN.req", Sale(1002));
+  EXPECT_EQ(Answer(kMerchant + "AGAIN.ans").rfind("\"Y", 0), 0u) << Log();
+  if (row.kill) {
+    ::kill(server_, SIGKILL);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+    testing::KillProgramsOfThisRoot("KdrCom");
+  } else {
+    ::kill(server_, SIGTERM);
+    ASSERT_TRUE(Ended(testing::Stretched(60s))) << Log();
+  }
+  ASSERT_TRUE(FileExists(Path("AGAIN.ans")));
+  if (row.writtenBeforeTheAnswerWasRead) {
+    WriteRequest(kMerchant + "AGAIN.req", Sale(1002));
+    ASSERT_EQ(::unlink(Path("AGAIN.ans").c_str()), 0);
+    ExpectSentAgainSetAsideAtTheNextStart();
+    return;
+  }
+  ASSERT_EQ(::unlink(Path("AGAIN.ans").c_str()), 0);
+  // Written in a later tick of the file system's clock than the answer was
+  // taken away in: within one tick the two cannot be told apart.
+  struct stat folder {};
+  ASSERT_EQ(::stat(root_.File(kMerchant).c_str(), &folder), 0);
+  ASSERT_TRUE(Eventually(
+      [&] {
+        root_.Write("tick", "");
+        struct stat probe {};
+        return ::stat(root_.File("tick").c_str(), &probe) == 0 &&
+               Nanoseconds(probe.st_mtim) > Nanoseconds(folder.st_mtim);
+      },
+      testing::Stretched(10s)));
+  WriteRequest(kMerchant + "AGAIN.req", Sale(1002));
+  LaunchServer();
+  EXPECT_EQ(Answer(kMerchant + "AGAIN.ans").rfind("\"Y", 0), 0u) << Log();
+  EXPECT_EQ(HostCharges({1002}), (std::map<int, int>{{1002, 2}})) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, DownReAskTest, ::testing::ValuesIn(kDownReAsks),
+                         [](const ::testing::TestParamInfo<TDownReAsk>& info) { return info.param.name; });
 
 // The outcome of each answer of a comma-separated answer file ("Y..." or
 // "N<code> <text>", a line each), told as every reader tells it.

@@ -340,6 +340,13 @@ void TellAnswer(const TDueReversalLink& link, const TDueReversal& due, const TRe
   }
 }
 
+// What came of a try that got no answer: one that went out may have reached
+// the host, which may have taken the call back; it is never said not to have.
+std::string ReversalNotAnsweredWords(const TReversalTry& answer) {
+  if (answer.Sent) return " went out and got no usable answer from the host (" + answer.Code + ", outcome unknown)";
+  return " did not reach the host (" + answer.Code + ")";
+}
+
 // One try of the reversal of `due`, claimed first: what came of it, or
 // nothing when another program claimed or settled the row meanwhile.
 // The rows whose try this program has under way: a try waits for its answer
@@ -434,7 +441,7 @@ std::optional<TReversalTry> TryReversal(TQVDatabase& database, const TDueReversa
     return answer;
   }
   TransactLog(true, 0, std::string("ERROR: ") + link.Operation + "- the reversal of " + Subject(link, due) +
-                           " did not reach the host (" + answer.Code + "); it stays due, tried " +
+                           ReversalNotAnsweredWords(answer) + "; it stays due, tried " +
                            std::to_string(due.Note.Tries + 1) + " times" + marked);
   return answer;
 }

@@ -26,9 +26,9 @@ using S = TUnknownOutcomeState;
 const std::string kReason = std::string(kOutcomeUnknownText) + " - " + kNoUsableAnswer;
 const std::string kNote = "host approved late (123456)";
 
-// `reason` shortened for the notes, as every note is kept.
+// `reason` shortened for the notes where a phrase ends, as every note is kept.
 std::string Within(const std::string& reason, const std::string& notes) {
-  return CutAtWord(reason, kQVDescriptionWidth - notes.size()) + notes;
+  return CutAtPhrase(reason, kQVDescriptionWidth - notes.size()) + notes;
 }
 
 TEST(LateAnswerNote, ALateApprovalIsWeighedAgainstTheReversalAsTheRowReads) {

@@ -133,14 +133,16 @@ TEST(ReversalNotes, ANoteAddedKeepsTheNotesBeforeIt) {
       {"OUTCOME UNKNOWN - H32 timed out; " + ReversalDueNote("1", 2),
        "OUTCOME UNKNOWN - H32 timed out; reversal due (tried 2); " + settled},
       {std::string(kReason) + "; " + ReversalDueNote("1", 2),
-       "OUTCOME UNKNOWN - the program ended during the; reversal due (tried 2); " + settled},
+       "OUTCOME UNKNOWN; reversal due (tried 2); " + settled},
       {std::string(kReason) + "; reversed", std::string(kReason) + "; reversed; " + settled},
       {kReason, std::string(kReason) + "; " + settled},
       {"", "; " + settled},
-      // The reason is shortened where a word ends; the notes stay whole.
+      // The reason is shortened where a phrase ends; the notes stay whole.
       {"OUTCOME UNKNOWN - the host's answer was refused (the answer echoed our own request); reversal declined "
        "(051)",
-       "OUTCOME UNKNOWN - the host's answer was; reversal declined (051); " + settled},
+       "OUTCOME UNKNOWN; reversal declined (051); " + settled},
+      {"OUTCOME UNKNOWN - refused (the answer echoed our own request); reversal declined (051)",
+       "OUTCOME UNKNOWN - refused; reversal declined (051); " + settled},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.description);
@@ -186,6 +188,35 @@ TEST(ReversalNotes, AReasonIsCutWhereAWordEnds) {
   const std::string kept = noted.substr(0, noted.rfind("; "));
   EXPECT_TRUE(reason.starts_with(kept + " ")) << noted;
   EXPECT_EQ(ReadReversalNote(noted).State, S::Due);
+}
+
+// What a row says is cut where a phrase ends, never half way through one:
+// a reason "no usable answer from the" says what the host did not do.
+TEST(ReversalNotes, ARowsWordsAreCutWhereAPhraseEnds) {
+  const std::string unknown = "OUTCOME UNKNOWN - no usable answer from the host (The transaction timed out)";
+  const struct {
+    std::string text;
+    std::size_t width;
+    std::string cut;
+  } cases[] = {
+      {unknown, 100, unknown},
+      {unknown, 60, "OUTCOME UNKNOWN - no usable answer from the host"},
+      {unknown, 48, "OUTCOME UNKNOWN - no usable answer from the host"},
+      {unknown, 47, "OUTCOME UNKNOWN"},
+      {unknown, 15, "OUTCOME UNKNOWN"},
+      {"refused (no answer, timed out) later", 28, "refused"},
+      {"refused, then timed out; reversal due", 30, "refused, then timed out"},
+      // One phrase longer than the room: whole words of it.
+      {"no usable answer from the host", 26, "no usable answer from the"},
+      {std::string(120, 'r'), 50, std::string(50, 'r')},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CutAtPhrase(c.text, c.width), c.cut) << c.text << " / " << c.width;
+  // A row of unknown outcome with its reversal note: the reason whole or gone, never cut in a phrase.
+  const std::string noted = WithReversalNote(unknown, ReversalDueNote("1", 12));
+  EXPECT_LE(noted.size(), 100u);
+  EXPECT_TRUE(noted.starts_with("OUTCOME UNKNOWN - no usable answer from the host; ") ||
+              noted.starts_with("OUTCOME UNKNOWN; "))
+      << noted;
 }
 
 TEST(ReversalNotes, OnlyAClaimOfARunningProgramSinceItBeganIsInFlight) {

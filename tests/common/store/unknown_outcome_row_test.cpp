@@ -64,7 +64,14 @@ TEST_F(UnknownOutcomeRowTest, KeepsTheRequestAndNothingOfAnAnswer) {
   for (const std::string& hostValue : {row.APPROVALCODE, row.ITEMNO, row.BATCHNO, row.BATCHAMT, row.DATE_TIME}) {
     EXPECT_EQ(hostValue, "");
   }
-  EXPECT_EQ(UnknownOutcomeRow(Request(), std::string(300, 'x')).DESCRIPTION.size(), 100u);
+  // A reason too long for the column is cut where a phrase ends, never in one.
+  EXPECT_EQ(UnknownOutcomeRow(Request(), std::string(300, 'x')).DESCRIPTION, "OUTCOME UNKNOWN");
+  std::string phrases;
+  while (phrases.size() < 300) phrases += "refused (code " + std::to_string(phrases.size()) + "), ";
+  const std::string cut = UnknownOutcomeRow(Request(), phrases).DESCRIPTION;
+  EXPECT_LE(cut.size(), 100u);
+  const std::string reason = cut.substr(std::string("OUTCOME UNKNOWN - ").size());
+  EXPECT_TRUE(phrases.starts_with(reason + " (") || phrases.starts_with(reason + ", ")) << cut;
   EXPECT_EQ(UnknownOutcomeRow(Request(), "").DESCRIPTION, "OUTCOME UNKNOWN");
 }
 
