@@ -14,6 +14,7 @@
 #include "platform/file_stamp.h"
 #include "platform/safe_file.h"
 #include "platform/settings_changes.h"
+#include "platform/settings_cut.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 
@@ -153,15 +154,30 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity, 
 }  // namespace
 
 bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem) {
-  text.clear();
   TFileStamp identity;
+  return ReadIniTextNow(path, text, problem, identity);
+}
+
+bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem, TFileStamp& identity) {
+  text.clear();
+  identity = TFileStamp{};
   if (ReadFile(path, text, identity, problem)) return true;
+  identity = TFileStamp{};
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
     text.clear();
     return true;
   }
   return false;
+}
+
+bool CachedIniText(const std::string& path, std::string& text, TFileStamp& identity) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  const auto it = Cache().find(path);
+  if (it == Cache().end() || it->second.missing) return false;
+  text = it->second.text;
+  identity = it->second.identity;
+  return true;
 }
 
 void SetSettingsProblemSink(std::function<void(const std::string&)> sink) {
@@ -224,9 +240,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   }
   std::string previousText;
   std::shared_ptr<const TIniContent> previous;
+  // What was read before, whatever became of the file since: a rewrite in
+  // place caught half-way is measured against it.
+  TSeenSettings before;
   {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
+    if (it != Cache().end() && !it->second.missing) {
+      before.text = it->second.text;
+      before.identity = it->second.identity;
+    }
     if (it != Cache().end() && !it->second.missing && it->second.identity == TFileStamp::Of(st)) {
       it->second.gone = false;
       if (it->second.quiet) {
@@ -249,6 +272,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
     return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
+  }
+  if (!before.text.empty() && before.text != fresh.text) {
+    before.text = TIniContent::Parse(before.text).ToText();
+    const std::string cut = SettingsCutReason(fresh.text, fresh.identity, before);
+    if (!cut.empty()) {
+      TellProblem(path, "it was found cut: " + cut + "; another program may be rewriting it without the lock");
+      std::lock_guard<std::mutex> lock(CacheMutex());
+      const auto it = Cache().find(path);
+      return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
+    }
   }
   ProblemGone(path);
   fresh.content = previous != nullptr && previousText == fresh.text
