@@ -448,7 +448,6 @@ void TfrmSetup::LoadControls() {
     Control<QPlainTextEdit>(list.memo)->setPlainText(ToQString(text));
   }
   shown_ = SetupRowValues(s);
-  controlsShown_ = ControlTexts();
   loading_ = false;
 }
 
@@ -478,36 +477,11 @@ void TfrmSetup::ReadControl(const TSetupSetting& row, std::string& value) {
   }
 }
 
-std::vector<std::string> TfrmSetup::ControlTexts() {
-  std::vector<std::string> texts;
-  for (const TSetupSetting& row : TerminalSetupMap()) {
-    std::visit(
-        [&](auto member) {
-          std::remove_cvref_t<decltype(settings_.get()->*member)> value{};
-          ReadControl(row, value);
-          if constexpr (std::is_same_v<decltype(value), std::string>) {
-            texts.push_back(value);
-          } else {
-            texts.push_back(std::to_string(value));
-          }
-        },
-        row.member);
-  }
-  return texts;
-}
-
 void TfrmSetup::SaveControls() {
   TVSKKDRini& s = *settings_;
   const bool client = Control<QRadioButton>("rbRemoteModem")->isChecked();
-  const std::vector<std::string> texts = ControlTexts();
-  const std::vector<TSetupSetting>& map = TerminalSetupMap();
-  for (std::size_t i = 0; i < map.size(); ++i) {
-    const TSetupSetting& row = map[i];
+  for (const TSetupSetting& row : TerminalSetupMap()) {
     if (row.clientOnly && !client) continue;
-    // A control the owner left as it showed changes nothing, not even one
-    // that could not show the file's value (a number outside its range, a
-    // service the list does not offer).
-    if (i < controlsShown_.size() && texts[i] == controlsShown_[i]) continue;
     std::visit([&](auto member) { ReadControl(row, s.*member); }, row.member);
   }
 }

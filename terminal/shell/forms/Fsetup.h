@@ -76,8 +76,6 @@ class TfrmSetup : public QDialog {
   void ReadControl(const TSetupSetting& row, bool& value);
   void ReadControl(const TSetupSetting& row, int& value);
   void ReadControl(const TSetupSetting& row, std::string& value);
-  // Every row's control as text, in the map's order.
-  std::vector<std::string> ControlTexts();
   bool SaveLists();
   void ShowDeviceNames(bool pinPad, bool imager);
   void SetPanelColor(const TSetupSetting& row, const QColor& color);
@@ -87,9 +85,6 @@ class TfrmSetup : public QDialog {
   std::unique_ptr<TVSKKDRini> settings_;
   // What the controls showed when they were filled (SetupRowValues).
   std::vector<std::string> shown_;
-  // What the controls themselves showed then (ControlTexts): a control that
-  // cannot show its setting's value shows another.
-  std::vector<std::string> controlsShown_;
   QTabWidget* pages_ = nullptr;
   QListWidget* categories_ = nullptr;
   QPushButton* btnSave_ = nullptr;
