@@ -103,7 +103,7 @@ TEST(SettingsCutTest, AFileHeldAThirdOfTheWayThroughARewriteInPlaceIsNeverWritte
     file.WriteInteger("GIFTCARD", "GIFTBATCHREFNO", file.ReadInteger("GIFTCARD", "GIFTBATCHREFNO", 0) + 1);
     return true;
   }));
-  EXPECT_NE(SettingsWriteProblem().find("was found cut: it ends in the middle of a line"), std::string::npos)
+  EXPECT_NE(SettingsWriteProblem().find("was not written: it was found cut: "), std::string::npos)
       << SettingsWriteProblem();
   EXPECT_EQ(told, "ERROR: " + SettingsWriteProblem());
   setup.WriteString("SETUP", "STORENAME", "Elm Street");
