@@ -824,7 +824,9 @@ TEST_P(GiftKeptFromSettingsTest, ARedemptionWithoutItsReferenceNumberIsNotSent) 
   EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "2");
   const TMemIniFile settings(file);
   // The other release's whole rewrite stands under the number taken after it.
-  if (c.audited != nullptr) EXPECT_EQ(settings.ReadString("ANOTHER RELEASE", "KEY", ""), "1");
+  if (c.audited != nullptr) {
+    EXPECT_EQ(settings.ReadString("ANOTHER RELEASE", "KEY", ""), "1");
+  }
   EXPECT_EQ(settings.ReadString("GIFTCARD", "GIFTBATCHNO", ""), "4");
 }
 

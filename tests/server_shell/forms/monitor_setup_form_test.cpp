@@ -294,7 +294,14 @@ TEST_F(SetupFormTest, ASaveWritesOnlyTheOwnersChangeBesideTheTerminalsInBothOrde
     WriteFiles("[MODEM SETTINGS]\r\nHOLDLINETIME=0\r\n");
     prompt_->ClearShown();
     Reopen();
-    const std::vector<std::string> users = TMemIniFile(root_.File(TK)).ReadSectionValues("SECURITY");
+    // The stored users, enciphered afresh at each store: equal only when not written again.
+    const auto users = [&] {
+      std::vector<std::string> rows;
+      const TMemIniFile merchant(root_.File(TK));
+      for (int n = 1; n <= 6; ++n) rows.push_back(merchant.ReadString("SECURITY", "USER" + std::to_string(n), ""));
+      return rows;
+    };
+    const std::vector<std::string> usersBefore = users();
     EXPECT_EQ(Get<QSpinBox>("spinHoldLineTime")->value(), 1);
     EXPECT_EQ(Get<QComboBox>("cmbCheckType")->currentText(), "None");
     SetText("txtTrack1", "%^");
@@ -305,7 +312,7 @@ TEST_F(SetupFormTest, ASaveWritesOnlyTheOwnersChangeBesideTheTerminalsInBothOrde
     EXPECT_EQ(Value(QS, "CCTRACK", "TRACK1SENTINAL"), "%^");
     EXPECT_EQ(Value(QS, "SETUP", "CHECKVERTYPE"), "5");
     EXPECT_EQ(Value(TK, "MODEM SETTINGS", "HOLDLINETIME"), "0");
-    EXPECT_EQ(TMemIniFile(root_.File(TK)).ReadSectionValues("SECURITY"), users);
+    EXPECT_EQ(users(), usersBefore);
     EXPECT_FALSE(Form().SaveButton()->isEnabled());
     if (terminalFirst) {
       EXPECT_EQ(Get<QComboBox>("cmbCheckType")->currentText(), "TeleCheck");
