@@ -32,6 +32,12 @@ struct TCachedFile {
   bool gone = false;
   std::string text;
   std::shared_ptr<const TIniContent> content;
+  // The last text read that was whole next to the one before it, and its
+  // file: what the writers measure a read under their lock by
+  // (settings_cut.h). A read caught in the middle of another program's
+  // rewrite in place is taken by the readers as it is, but is no measure.
+  std::string wholeText;
+  TFileStamp wholeIdentity;
   // When a pass of the request loop last compared it with the disk (a
   // TSettingsPass time), and the count of settings changes then; false when
   // no pass did.
@@ -171,13 +177,15 @@ bool ReadIniTextNow(const std::string& path, std::string& text, std::string& pro
   return false;
 }
 
+// The text last read whole (wholeText), not the last read: a read caught in
+// the middle of another program's rewrite in place is no measure.
 bool CachedIniText(const std::string& path, std::string& text, TFileStamp& identity) {
   std::lock_guard<std::mutex> lock(CacheMutex());
   const auto it = Cache().find(path);
   if (it == Cache().end() || it->second.missing) return false;
-  text = it->second.text;
-  identity = it->second.identity;
-  return true;
+  text = it->second.wholeText;
+  identity = it->second.wholeIdentity;
+  return !text.empty() || !it->second.text.empty();
 }
 
 void SetSettingsProblemSink(std::function<void(const std::string&)> sink) {
@@ -247,8 +255,8 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
     if (it != Cache().end() && !it->second.missing) {
-      before.text = it->second.text;
-      before.identity = it->second.identity;
+      before.text = it->second.wholeText;
+      before.identity = it->second.wholeIdentity;
     }
     if (it != Cache().end() && !it->second.missing && it->second.identity == TFileStamp::Of(st)) {
       it->second.gone = false;
@@ -273,14 +281,14 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
     const auto it = Cache().find(path);
     return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
   }
+  fresh.wholeText = fresh.text;
+  fresh.wholeIdentity = fresh.identity;
   if (!before.text.empty() && before.text != fresh.text) {
-    before.text = TIniContent::Parse(before.text).ToText();
-    const std::string cut = SettingsCutReason(fresh.text, fresh.identity, before);
-    if (!cut.empty()) {
-      TellProblem(path, "it was found cut: " + cut + "; another program may be rewriting it without the lock");
-      std::lock_guard<std::mutex> lock(CacheMutex());
-      const auto it = Cache().find(path);
-      return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
+    const std::string seenText = before.text;
+    before.text = TIniContent::Parse(seenText).ToText();
+    if (!SettingsCutReason(fresh.text, fresh.identity, before).empty()) {
+      fresh.wholeText = seenText;
+      fresh.wholeIdentity = before.identity;
     }
   }
   ProblemGone(path);
@@ -312,6 +320,8 @@ void StoreIniContent(const std::string& path, const std::string& text) {
   TCachedFile written;
   written.identity = TFileStamp::Of(st);
   written.text = text;
+  written.wholeText = text;
+  written.wholeIdentity = written.identity;
   written.content = std::move(content);
   Cache()[path] = std::move(written);
 }

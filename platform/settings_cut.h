@@ -27,8 +27,7 @@ struct TSeenSettings {
 std::string SettingsCutReason(const std::string& text, const TFileStamp& identity, const TSeenSettings& seen);
 
 // What this process last saw whole of the file: what its readers last read
-// of it or its writers wrote (the process's readers do not take in a read
-// found cut), else `copyText` (a writer's own copy as the parser gives it
+// whole of it or its writers wrote, else `copyText` (a writer's own copy as the parser gives it
 // back; null for none), whose file is not known.
 TSeenSettings SeenSettings(const std::string& path, const std::string* copyText);
 
