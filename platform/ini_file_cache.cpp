@@ -14,6 +14,7 @@
 #include "platform/file_stamp.h"
 #include "platform/safe_file.h"
 #include "platform/settings_changes.h"
+#include "platform/settings_cut.h"
 #include "platform/settings_pass.h"
 #include "platform/system_root.h"
 
@@ -31,6 +32,12 @@ struct TCachedFile {
   bool gone = false;
   std::string text;
   std::shared_ptr<const TIniContent> content;
+  // The last text read that was whole next to the one before it, and its
+  // file: what the writers measure a read under their lock by
+  // (settings_cut.h). A read caught in the middle of another program's
+  // rewrite in place is taken by the readers as it is, but is no measure.
+  std::string wholeText;
+  TFileStamp wholeIdentity;
   // When a pass of the request loop last compared it with the disk (a
   // TSettingsPass time), and the count of settings changes then; false when
   // no pass did.
@@ -153,15 +160,32 @@ bool ReadFile(const std::string& path, std::string& text, TFileStamp& identity, 
 }  // namespace
 
 bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem) {
-  text.clear();
   TFileStamp identity;
+  return ReadIniTextNow(path, text, problem, identity);
+}
+
+bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem, TFileStamp& identity) {
+  text.clear();
+  identity = TFileStamp{};
   if (ReadFile(path, text, identity, problem)) return true;
+  identity = TFileStamp{};
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0 && errno == ENOENT) {
     text.clear();
     return true;
   }
   return false;
+}
+
+// The text last read whole (wholeText), not the last read: a read caught in
+// the middle of another program's rewrite in place is no measure.
+bool CachedIniText(const std::string& path, std::string& text, TFileStamp& identity) {
+  std::lock_guard<std::mutex> lock(CacheMutex());
+  const auto it = Cache().find(path);
+  if (it == Cache().end() || it->second.missing) return false;
+  text = it->second.wholeText;
+  identity = it->second.wholeIdentity;
+  return !text.empty() || !it->second.text.empty();
 }
 
 void SetSettingsProblemSink(std::function<void(const std::string&)> sink) {
@@ -224,9 +248,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
   }
   std::string previousText;
   std::shared_ptr<const TIniContent> previous;
+  // What was read before, whatever became of the file since: a rewrite in
+  // place caught half-way is measured against it.
+  TSeenSettings before;
   {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
+    if (it != Cache().end() && !it->second.missing) {
+      before.text = it->second.wholeText;
+      before.identity = it->second.wholeIdentity;
+    }
     if (it != Cache().end() && !it->second.missing && it->second.identity == TFileStamp::Of(st)) {
       it->second.gone = false;
       if (it->second.quiet) {
@@ -249,6 +280,16 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path) {
     std::lock_guard<std::mutex> lock(CacheMutex());
     const auto it = Cache().find(path);
     return it != Cache().end() && !it->second.missing ? it->second.content : EmptyContent();
+  }
+  fresh.wholeText = fresh.text;
+  fresh.wholeIdentity = fresh.identity;
+  if (!before.text.empty() && before.text != fresh.text) {
+    const std::string seenText = before.text;
+    before.text = TIniContent::Parse(seenText).ToText();
+    if (!SettingsCutReason(fresh.text, fresh.identity, before).empty()) {
+      fresh.wholeText = seenText;
+      fresh.wholeIdentity = before.identity;
+    }
   }
   ProblemGone(path);
   fresh.content = previous != nullptr && previousText == fresh.text
@@ -279,6 +320,8 @@ void StoreIniContent(const std::string& path, const std::string& text) {
   TCachedFile written;
   written.identity = TFileStamp::Of(st);
   written.text = text;
+  written.wholeText = text;
+  written.wholeIdentity = written.identity;
   written.content = std::move(content);
   Cache()[path] = std::move(written);
 }

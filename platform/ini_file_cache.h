@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_stamp.h"
 #include "platform/ini_content.h"
 
 namespace quorlen {
@@ -37,6 +38,12 @@ std::shared_ptr<const TIniContent> LoadIniContent(const std::string& path);
 // missing; false, with `problem`, when it is there but cannot be read as a
 // settings file.
 bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem);
+// The same, with the identity of the file read (all zero when it is missing).
+bool ReadIniTextNow(const std::string& path, std::string& text, std::string& problem, TFileStamp& identity);
+
+// The text this process last read of the file, or wrote to it, and that
+// file's identity, without a look at the disk; false when it holds none.
+bool CachedIniText(const std::string& path, std::string& text, TFileStamp& identity);
 
 // Receives "ERROR: the settings file ... is not read: <why>; ..." once per
 // file and problem (standard error while none is set). Any thread.

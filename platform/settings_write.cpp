@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -14,7 +15,9 @@
 
 #include "platform/ini_file.h"
 #include "platform/ini_file_cache.h"
+#include "platform/lock_holder.h"
 #include "platform/safe_file.h"
+#include "platform/settings_cut.h"
 #include "platform/settings_writers.h"
 #include "platform/test_stop_point.h"
 
@@ -27,6 +30,13 @@ namespace {
 // the write fails rather than wait for ever or go round the lock.
 constexpr std::chrono::seconds kLockWait{10};
 constexpr std::chrono::milliseconds kLockStep{5};
+// A program that rewrites a settings file in place is given this long to
+// finish before the file, still found cut, is refused.
+constexpr std::chrono::milliseconds kCutSettle{1000};
+constexpr std::chrono::milliseconds kCutStep{50};
+
+// Why this thread's last write of a settings file failed.
+thread_local std::string lastProblem;
 
 struct THeldFolder {
   dev_t device;
@@ -62,7 +72,55 @@ std::string LockFolderOf(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool Refuse(const std::string& path, int error, const std::string& why) {
+  lastProblem = "the settings file \"" + path + "\" was not written: " + why;
+  errno = error;
+  return false;
+}
+
+bool LockRefused(const std::string& path) {
+  const std::string folder = LockFolderOf(path);
+  return Refuse(path, EWOULDBLOCK,
+                "the lock of its folder " + folder + " was held by " + LockHolderText(folder) + " longer than " +
+                    std::to_string(kLockWait.count()) + " s");
+}
+
+// The file as it is now, under the lock, when it is whole next to what was
+// seen of it (`copyText`: the writer's own copy, null for none); false, with
+// the problem told, when it cannot be read or stays cut past a short wait.
+bool ReadWhole(const std::string& path, const std::string* copyText, std::string& text) {
+  const TSeenSettings seen = SeenSettings(path, copyText);
+  const auto until = std::chrono::steady_clock::now() + kCutSettle;
+  for (;;) {
+    std::string problem;
+    TFileStamp identity;
+    if (!ReadIniTextNow(path, text, problem, identity)) return Refuse(path, EIO, "it cannot be read: " + problem);
+    const std::string cut = SettingsCutReason(text, identity, seen);
+    if (cut.empty()) return true;
+    if (std::chrono::steady_clock::now() >= until) {
+      Refuse(path, EIO,
+             "it was found cut: " + cut +
+                 "; another program may be rewriting it without the lock, and the file is left as it is");
+      TellSettingsCut("ERROR: " + lastProblem);
+      errno = EIO;
+      return false;
+    }
+    std::this_thread::sleep_for(kCutStep);
+  }
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  if (!WriteFileAtomic(path, text, SettingsFileMode())) {
+    const int error = errno;
+    return Refuse(path, error, std::strerror(error));
+  }
+  StoreIniContent(path, text);
+  return true;
+}
+
 }  // namespace
+
+std::string SettingsWriteProblem() { return lastProblem; }
 
 TSettingsFileLock::TSettingsFileLock(const std::string& path) : folder_(LockFolderOf(path)) {
   // A folder not made yet holds no file to change; the first writer makes it.
@@ -143,45 +201,36 @@ void MergeSettingsChanges(const std::string& path, const TIniContent& read, cons
 bool WriteSettingsChanges(const std::string& path, const TIniContent& read, const TIniContent& mine,
                           const std::vector<TSettingsFiller>& fillers) {
   const TSettingsFileLock lock(path);
-  if (lock.TimedOut()) {
-    errno = EWOULDBLOCK;
-    return false;
-  }
+  if (lock.TimedOut()) return LockRefused(path);
   std::string onDisk;
   std::string problem;
   std::string text;
+  const std::string readText = read.ToText();
   if (!ReadIniTextNow(path, onDisk, problem)) {
     // Not a settings file that can be read (a link, too large): it is
     // replaced by the writer's whole copy, as it always was.
     text = mine.ToText();
   } else {
+    if (!ReadWhole(path, &readText, onDisk)) return false;
     TIniContent now = TIniContent::Parse(onDisk);
     // A file just as the writer read it takes the writer's copy as it stands,
     // its order and comment lines included.
-    const bool unchanged = now.ToText() == read.ToText();
+    const bool unchanged = now.ToText() == readText;
     MergeSettingsChanges(path, read, mine, fillers, now);
     text = unchanged ? mine.ToText() : now.ToText();
   }
   HoldForTesting(path);
-  if (!WriteFileAtomic(path, text, SettingsFileMode())) return false;
-  StoreIniContent(path, text);
-  return true;
+  return WriteWhole(path, text);
 }
 
 bool ChangeSettingsFile(const std::string& path, const std::function<bool(TMemIniFile&)>& change) {
   const TSettingsFileLock lock(path);
-  if (lock.TimedOut()) {
-    errno = EWOULDBLOCK;
-    return false;
-  }
+  if (lock.TimedOut()) return LockRefused(path);
   std::string onDisk;
-  std::string problem;
-  if (!ReadIniTextNow(path, onDisk, problem)) {
-    errno = EIO;
-    return false;
-  }
+  if (!ReadWhole(path, nullptr, onDisk)) return false;
   TMemIniFile file(path, TIniContent::Parse(onDisk));
   if (!change(file)) {
+    lastProblem.clear();
     errno = 0;
     return false;
   }

@@ -65,6 +65,11 @@ void MergeSettingsChanges(const std::string& path, const TIniContent& read, cons
 // write failed (errno set).
 [[nodiscard]] bool ChangeSettingsFile(const std::string& path, const std::function<bool(TMemIniFile&)>& change);
 
+// Why this thread's last write of a settings file failed, naming the file:
+// its folder's lock held too long by another program (named), the file found
+// cut (settings_cut.h) or unreadable, or the write's own error.
+std::string SettingsWriteProblem();
+
 // Tests: called with the file's path under the lock, after the fresh read and
 // before the write, so a test can hold a writer there while another writes.
 void SetSettingsWriteHoldForTesting(std::function<void(const std::string&)> hold);

@@ -1,5 +1,7 @@
 #include "common/settings/settings_on_file.h"
 
+#include <cctype>
+
 #include "common/base/qv_constants.h"
 #include "common/base/qv_exception.h"
 #include "common/settings/gift_ini.h"
@@ -12,8 +14,13 @@ namespace quorlen {
 
 namespace {
 
+// Says why: a lock another program held too long, or a file found cut, is
+// no file that cannot be made.
 [[noreturn]] void RaiseUnwritten(const std::string& path) {
-  throw EQuorlenError("Cannot create file \"" + path + "\".");
+  std::string problem = SettingsWriteProblem();
+  if (problem.empty()) throw EQuorlenError("Cannot create file \"" + path + "\".");
+  problem[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(problem[0])));
+  throw EQuorlenError(problem);
 }
 
 // Runs the change; a change declined is no failure, a file that could not

@@ -8,6 +8,7 @@
 
 #include "common/system/transact_log.h"
 #include "platform/ini_file_cache.h"
+#include "platform/settings_cut.h"
 
 namespace quorlen {
 
@@ -49,6 +50,15 @@ TSysEventLog::TSysEventLog(std::string sourceName)
   // So is a settings file that is refused (a link, a FIFO): the program goes
   // on with what it read before, and says so.
   SetSettingsProblemSink([](const std::string& text) { TransactLog(true, 0, text); });
+  // A settings file found cut and left as it is: the owner must learn that
+  // another program rewrites it, and the audit keeps it.
+  SetSettingsCutSink([](const std::string& text) {
+    TransactLog(true, 0, text);
+    if (TSysEventLog* audit = SysEventLog()) {
+      (void)audit->ReportEvent(kEventDataProtection, {audit->DefaultUser(), LoggedOnUserName(), text},
+                               TEventType::Warning);
+    }
+  });
 }
 
 TSysEventLog::~TSysEventLog() = default;

@@ -248,4 +248,16 @@ void StoreUsers(TVSKKDRini& settings, TUserList& users) {
   settings.UserSecurityOff = false;
 }
 
+bool StoreChangedUsers(TVSKKDRini& settings, TUserList& users, const TUserList& loaded) {
+  bool changed = false;
+  for (size_t i = 0; i < users.size(); ++i) {
+    users[i].SetUser(UserSlotName(static_cast<int>(i) + 1));
+    if (users[i].StoresAs(loaded[i])) continue;
+    changed = true;
+    if (!settings.UserSecurityOff) settings.Users[i] = users[i].SecurityString();
+  }
+  if (changed && settings.UserSecurityOff) StoreUsers(settings, users);
+  return changed;
+}
+
 }  // namespace quorlen

@@ -74,6 +74,11 @@ class TSecurity {
   // EnableUser off, and User "User 1"; EnableAllUserSecurity keeps its value.
   void SetSecurityString(const std::string& value);
 
+  // Whether the two would be stored alike: the same name, password, switches
+  // and rights (a security string is enciphered afresh each time, so the
+  // strings themselves never compare).
+  bool StoresAs(const TSecurity& other) const { return PlainText(false) == other.PlainText(false); }
+
   // Every stored flag set: EnableUser and every right. EnableAllUserSecurity,
   // the name and the password stay as they are.
   void GrantEveryRight();
@@ -115,5 +120,10 @@ TSecurity StoredUser(const TVSKKDRini& settings, int n);
 // settings (written to the file by the settings' Save); the strings then
 // hold security's state, so the administrator's switch-off is dropped.
 void StoreUsers(TVSKKDRini& settings, TUserList& users);
+// The same for the users that differ from `loaded` (as LoadUsers gave them):
+// a user nobody changed keeps its stored string. While the administrator's
+// switch-off stands, a change stores all six, as their strings must then say
+// what security's state is. False when none differed: nothing was stored.
+bool StoreChangedUsers(TVSKKDRini& settings, TUserList& users, const TUserList& loaded);
 
 }  // namespace quorlen

@@ -222,9 +222,10 @@ std::string GetGiftBatchRefNo() {
   try {
     return std::to_string(AdvanceGiftBatchRefNo(+1));
   } catch (const std::exception& e) {
-    TraceFailure("GetGiftBatchRefNo", e.what());
+    // A request never goes without its reference: the caller's step answers
+    // it not sent, for this cause.
+    throw EQuorlenError(std::string("No gift card reference number could be taken: ") + e.what());
   }
-  return {};
 }
 
 void DecrementGiftBatchRefNo() {

@@ -50,7 +50,9 @@ std::string GetGiftBatchNo();
 // Raises the gift-card batch reference number in the server settings file and
 // gives the new value. The counter is read from the file and written back on
 // its own at this moment, so no other settings object's save can hand the same
-// number out again. Empty when the file could not be written.
+// number out again. Raises EQuorlenError, with the cause (the file's lock
+// held by another program, the file found cut, a write that failed), when the
+// number could not be taken: a request is never sent without one.
 std::string GetGiftBatchRefNo();
 // Takes back a reference number whose request failed (never below 1).
 void DecrementGiftBatchRefNo();

@@ -36,19 +36,24 @@ void TServerSetupCore::Open() {
 }
 
 void TServerSetupCore::Load() {
+  ShowModels();
+  view_.SetCategories(SetupCategories(merchant_->GiftCardProcessor));
+  // Filling the controls fired their change events.
+  changed_ = false;
+  view_.SetSaveEnabled(false);
+}
+
+void TServerSetupCore::ShowModels() {
   values_ = TSetupValues();
   LoadSetupValues(Models(), values_);
-  NoteShown();
   checkVerTypeLoaded_ = server_->CheckVerType;
   users_ = LoadUsers(*merchant_);
   // Each user carries its slot's name from the start, so that the warnings of
   // a save name users the page never showed.
   for (size_t i = 0; i < users_.size(); ++i) users_[i].SetUser(UserSlotName(static_cast<int>(i) + 1));
+  usersLoaded_ = users_;
   view_.ShowValues(values_);
-  view_.SetCategories(SetupCategories(merchant_->GiftCardProcessor));
-  // Filling the controls fired their change events.
-  changed_ = false;
-  view_.SetSaveEnabled(false);
+  NoteShown();
 }
 
 void TServerSetupCore::ChangeSettings() {
@@ -111,23 +116,38 @@ TServerSetupCore::TSaveResult TServerSetupCore::Save() {
     return TSaveResult::Failed;
   }
   AuditSecuritySave(users_, fullCardNumberSaved_, securityEnabledSaved_);
-  StoreUsers(*merchant_, users_);
-  if (server_->CheckVerType != checkVerTypeLoaded_) {
+  (void)StoreChangedUsers(*merchant_, users_, usersLoaded_);
+  // The check service's own row reads the file as it is now: only the
+  // owner's change of it reaches the terminal's settings.
+  if (server_->CheckVerType != checkVerTypeLoaded_ &&
+      SetupRowChanged(*SetupRow("cmbCheckType"), values_, shown_)) {
     AgreeTerminalWithServerCheckService(server_->CheckVerType, *merchant_);
   }
   server_->Save();
   merchant_->Save();
-  checkVerTypeLoaded_ = server_->CheckVerType;
   gift_->Save();
   concord_->Save();
-  NoteShown();
+  // The dialog now shows the files as they are; what another writer changed
+  // while it stood, and the owner did not, is named.
+  const TSetupValues owners = values_;
+  const TSetupValues shownBefore = shown_;
+  ShowModels();
+  std::vector<std::string> meanwhile;
+  for (const TSettingRow& row : SetupMap()) {
+    if (!row.save || row.savedAlways || SetupRowChanged(row, owners, shownBefore)) continue;
+    if (SetupRowChanged(row, shown_, shownBefore)) meanwhile.push_back(row.control);
+  }
   changed_ = false;
   view_.SetSaveEnabled(false);
+  if (!meanwhile.empty()) view_.ShowChangedMeanwhile(meanwhile);
   return TSaveResult::Saved;
 }
 
 void TServerSetupCore::NoteShown() {
+  // A control that cannot show its value (a number outside its box's range)
+  // shows another: the save measures the owner's edits from what it shows.
   shown_ = values_;
+  view_.ReadValues(shown_);
   shownMerchants_ = AccountEntries(*MerchantAccounts(*merchant_));
   shownStores_ = AccountEntries(*StoreAccounts(*concord_));
 }
@@ -141,6 +161,13 @@ void TServerSetupCore::ReadFilesAgain() {
   concord_->Load();
   if (merchants != shownMerchants_) ReplaceAccountEntries(*MerchantAccounts(*merchant_), merchants);
   if (stores != shownStores_) ReplaceAccountEntries(*StoreAccounts(*concord_), stores);
+}
+
+std::string TServerSetupCore::ChangedMeanwhileText(const std::vector<std::string>& captions) {
+  std::string text = "Your changes are saved. While this window was open these settings were changed elsewhere "
+                     "(the terminal's Setup, or the server's own work), and are left as they were set there:";
+  for (const std::string& caption : captions) text += "\n" + caption;
+  return text;
 }
 
 bool TServerSetupCore::CloseQuery() {

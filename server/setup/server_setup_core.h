@@ -25,6 +25,9 @@ class TServerSetupView {
   virtual void SetCategories(const std::vector<std::string>& captions) = 0;
   // Makes the page that holds the control the active page and focuses the control.
   virtual void ShowControl(const std::string& control) = 0;
+  // After a save: the controls whose settings another writer changed while
+  // the dialog stood, which the save left as that writer set them.
+  virtual void ShowChangedMeanwhile(const std::vector<std::string>& controls) = 0;
 };
 
 class TServerSetupCore {
@@ -48,7 +51,10 @@ class TServerSetupCore {
   // Only with changes: validation first, then the four files read again and
   // only what the owner changed (the controls, the account lists, the users)
   // written over them, so that what another writer put there while the
-  // dialog stood stays. The caller saves only with the server's work standing
+  // dialog stood stays. A control that could not show its file's value (a
+  // number outside its box's range) changes it only when the owner changed
+  // the control. The dialog then shows the files as they are, and names the
+  // settings another writer changed meanwhile. The caller saves only with the server's work standing
   // still (work_still.h). Invalid and Failed have shown their message and
   // written nothing; a failure to write a file raises it.
   TSaveResult Save();
@@ -77,11 +83,17 @@ class TServerSetupCore {
   static constexpr const char* kInvalidNEMBID =
       "Invalid NEMB ID.  The format must be '<CPU#/SITE#>-<LOCATION#>-<RULE SET#>',  ie '12345-123456-1234' ";
   static constexpr const char* kSaveQuestion = "Save changes before exiting Setup?";
+  // The box after a save that left settings as another writer set them, one
+  // line per setting named as the dialog captions it.
+  static std::string ChangedMeanwhileText(const std::vector<std::string>& captions);
 
  private:
   bool Validate();
-  // What the dialog shows now, against which the save finds the owner's edits.
+  // What the controls show now, against which the save finds the owner's edits.
   void NoteShown();
+  // The values of the models shown in the controls: the load's work after
+  // the models were read or saved.
+  void ShowModels();
   // The four models read again, the owner's edits of the lists kept.
   void ReadFilesAgain();
 
@@ -96,6 +108,8 @@ class TServerSetupCore {
   std::vector<TAccountEntry> shownMerchants_;
   std::vector<TAccountEntry> shownStores_;
   TUserList users_;
+  // The users as the last load or save left them: only a user changed since is stored.
+  TUserList usersLoaded_;
   bool changed_ = false;
   bool securityEnabledSaved_ = false;
   bool fullCardNumberSaved_ = false;

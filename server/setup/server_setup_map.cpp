@@ -272,6 +272,13 @@ const std::vector<TSettingRow>& SetupMap() {
   return rows;
 }
 
+const TSettingRow* SetupRow(const std::string& control) {
+  for (const TSettingRow& row : SetupMap()) {
+    if (control == row.control) return &row;
+  }
+  return nullptr;
+}
+
 void LoadSetupValues(const TSetupModels& models, TSetupValues& values) {
   for (int step = 1; step <= kLoadSteps; ++step) {
     for (const TSettingRow& row : SetupMap()) {

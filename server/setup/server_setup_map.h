@@ -130,6 +130,8 @@ struct TSettingRow {
 
 // The rows in the order of the dialog's save.
 const std::vector<TSettingRow>& SetupMap();
+// The row of a control; null for a control the map does not hold.
+const TSettingRow* SetupRow(const std::string& control);
 
 // The load: the steps in their order, the rows of each step in map order.
 void LoadSetupValues(const TSetupModels& models, TSetupValues& values);

@@ -4,6 +4,7 @@
 
 #include "platform/ascii_text.h"
 #include "common/cards/option_tables.h"
+#include "common/settings/check_service_agreement.h"
 #include "common/settings/monitor_setup.h"
 #include "common/system/system_helpers.h"
 #include "platform/system_root.h"
@@ -257,6 +258,18 @@ std::vector<std::string> SetupKeysChangedMeanwhile(const std::vector<std::string
     if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
   }
   return keys;
+}
+
+void ShareCheckServiceChangedHere(const std::vector<std::string>& shown, const TVSKKDRini& owner) {
+  const std::vector<std::string> mine = SetupRowValues(owner);
+  const std::vector<TSetupSetting>& map = TerminalSetupMap();
+  bool changed = false;
+  for (std::size_t i = 0; i < map.size() && i < shown.size(); ++i) {
+    const std::string key = map[i].key;
+    const bool checkService = key == "USECHECKVERIFICATION" || key == "CHECKVERIFICATIONTYPE";
+    changed = changed || (checkService && mine[i] != shown[i]);
+  }
+  if (changed) ShareTerminalCheckServiceWithServer(TVSKKDRini(false));
 }
 
 std::string KeysLeftMessage(const std::vector<std::string>& keys) {

@@ -106,6 +106,12 @@ std::vector<std::string> SetupRowValues(const TVSKKDRini& settings);
 // says so.
 std::vector<std::string> SetupKeysChangedMeanwhile(const std::vector<std::string>& shown, const TVSKKDRini& owner,
                                                    const TVSKKDRini& now);
+// After a save: the server of this computer takes the terminal's check
+// service (ShareTerminalCheckServiceWithServer) only when the owner changed
+// it here (`owner` against what was `shown`), from the terminal's settings as
+// they are on file now; otherwise the server's own choice stands. Raises
+// EQuorlenError when the server's settings cannot be written.
+void ShareCheckServiceChangedHere(const std::vector<std::string>& shown, const TVSKKDRini& owner);
 // The words the dialog shows after a save that left such keys.
 std::string KeysLeftMessage(const std::vector<std::string>& keys);
 

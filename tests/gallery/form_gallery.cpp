@@ -70,6 +70,7 @@
 #include "terminal/shell/echeck_process.h"
 #include "terminal/shell/forms/Fsettle.h"
 #include "terminal/shell/forms/Fsetup.h"
+#include "terminal/shell/terminal_setup.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "tools/converter/program/Fmain.h"
 #include "tools/modemsetup/dialog/line_config_dialog.h"
@@ -302,6 +303,11 @@ void ServerBoxes() {
       "processor.  \n\nThe Server will now restart automatically.");
   Box("server-update-question", TPromptIcon::Question, "Quorlen Server",
       "An Internet connection is required to check for updates.\n\nContinue?", TPromptButtons::YesNo);
+  // Each Setup after a Save that left what another writer changed meanwhile.
+  Box("server-setup-changed-elsewhere", TPromptIcon::Information, TServerSetupCore::kCaption,
+      TServerSetupCore::ChangedMeanwhileText({"Check Verification", "Connection Type"}));
+  Box("terminal-setup-changed-elsewhere", TPromptIcon::Information, kSetupMessageTitle,
+      KeysLeftMessage({"[GENERAL] CHECKVERIFICATIONTYPE", "[GENERAL] USECHECKVERIFICATION"}));
 }
 
 // ---- The owner's tools ------------------------------------------------------

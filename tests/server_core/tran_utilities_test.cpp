@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/base/qv_exception.h"
 #include "common/settings/concord_ini.h"
 #include "common/store/qv_database.h"
 #include "common/store/qv_transaction_insert.h"
@@ -195,8 +196,8 @@ TEST_F(TranUtilitiesTest, AReferenceNumberThatCannotBeSavedIsNotGiven) {
   const std::string file = TMonitorSetup::FileName();
   ASSERT_EQ(::unlink(file.c_str()), 0);
   ASSERT_TRUE(ForceDirectories(file + "/blocked"));
-  EXPECT_EQ(GetGiftBatchRefNo(), "");
-  EXPECT_TRUE(TracedStartingWith("ERROR: GetGiftBatchRefNo- "));
+  // Never an empty number: the request that wanted it is not sent.
+  EXPECT_THROW((void)GetGiftBatchRefNo(), EQuorlenError);
   traces_.clear();
   DecrementGiftBatchRefNo();
   EXPECT_TRUE(TracedStartingWith("ERROR: DecrementGiftBatchRefNo- "));

@@ -32,11 +32,13 @@ class ValuesView : public TServerSetupView {
   void SetSaveEnabled(bool enabled) override { saveEnabled = enabled; }
   void SetCategories(const std::vector<std::string>& captions) override { categories = captions; }
   void ShowControl(const std::string& control) override { shown.push_back(control); }
+  void ShowChangedMeanwhile(const std::vector<std::string>& controls) override { meanwhile = controls; }
 
   TSetupValues values;
   bool saveEnabled = true;
   std::vector<std::string> categories;
   std::vector<std::string> shown;
+  std::vector<std::string> meanwhile;
 };
 
 class ServerSetupCoreTest : public SettingsTest {

@@ -378,6 +378,23 @@ void TfrmMonitorSetup::DCOutBarVertListView1ButtonClick(int item) {
   PageControl1_->setCurrentWidget(Control(SetupPageInfo(pages.front()).name));
 }
 
+void TfrmMonitorSetup::ShowChangedMeanwhile(const std::vector<std::string>& controls) {
+  std::vector<std::string> captions;
+  for (const std::string& name : controls) {
+    QWidget* control = Control(name.c_str());
+    QString caption;
+    if (QLabel* label = control == nullptr ? nullptr : CaptionOf(control)) caption = label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(control); caption.isEmpty() && button != nullptr) {
+      caption = button->text();
+    }
+    caption.remove('&');
+    caption = caption.trimmed();
+    if (caption.endsWith(':')) caption.chop(1);
+    captions.push_back(caption.isEmpty() ? name : FromQString(caption));
+  }
+  ShowInformation(TServerSetupCore::ChangedMeanwhileText(captions), TServerSetupCore::kCaption);
+}
+
 void TfrmMonitorSetup::ShowControl(const std::string& name) {
   QWidget* control = Control(name.c_str());
   if (control == nullptr) return;

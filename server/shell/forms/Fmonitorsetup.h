@@ -54,6 +54,7 @@ class TfrmMonitorSetup : public QDialog, public TServerSetupView {
   void SetSaveEnabled(bool enabled) override;
   void SetCategories(const std::vector<std::string>& captions) override;
   void ShowControl(const std::string& control) override;
+  void ShowChangedMeanwhile(const std::vector<std::string>& controls) override;
 
  public slots:
   void mnuSaveClick();

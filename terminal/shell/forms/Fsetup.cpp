@@ -26,7 +26,6 @@
 #include <map>
 #include <variant>
 
-#include "common/settings/check_service_agreement.h"
 #include "common/base/qv_exception.h"
 #include "common/cards/option_tables.h"
 #include "common/forms/browse_for_folder.h"
@@ -452,35 +451,38 @@ void TfrmSetup::LoadControls() {
   loading_ = false;
 }
 
+void TfrmSetup::ReadControl(const TSetupSetting& row, bool& value) {
+  value = qobject_cast<QAbstractButton*>(Control(row.control))->isChecked();
+}
+
+void TfrmSetup::ReadControl(const TSetupSetting& row, int& value) {
+  QWidget* control = Control(row.control);
+  if (row.kind == TSetupKind::CheckType) {
+    value = CheckVerTypeIndex(FromQString(qobject_cast<QComboBox*>(control)->currentText()));
+  } else {
+    value = qobject_cast<QSpinBox*>(control)->value();
+  }
+}
+
+void TfrmSetup::ReadControl(const TSetupSetting& row, std::string& value) {
+  QWidget* control = Control(row.control);
+  if (row.kind == TSetupKind::Color) {
+    value = std::to_string(ColorNumber(control->property("color").value<QColor>()));
+  } else if (row.kind == TSetupKind::Printer) {
+    auto* list = qobject_cast<QComboBox*>(control);
+    value = list->currentIndex() < 0 ? std::string() : FromQString(list->currentText());
+  } else {
+    value = FromQString(qobject_cast<QLineEdit*>(control)->text());
+    if (row.upperCase) value = UpperCase(value);
+  }
+}
+
 void TfrmSetup::SaveControls() {
   TVSKKDRini& s = *settings_;
   const bool client = Control<QRadioButton>("rbRemoteModem")->isChecked();
   for (const TSetupSetting& row : TerminalSetupMap()) {
     if (row.clientOnly && !client) continue;
-    QWidget* control = Control(row.control);
-    std::visit(
-        [&](auto member) {
-          auto& value = s.*member;
-          using V = std::remove_reference_t<decltype(value)>;
-          if constexpr (std::is_same_v<V, bool>) {
-            value = qobject_cast<QAbstractButton*>(control)->isChecked();
-          } else if constexpr (std::is_same_v<V, int>) {
-            if (row.kind == TSetupKind::CheckType) {
-              value = CheckVerTypeIndex(FromQString(qobject_cast<QComboBox*>(control)->currentText()));
-            } else {
-              value = qobject_cast<QSpinBox*>(control)->value();
-            }
-          } else if (row.kind == TSetupKind::Color) {
-            value = std::to_string(ColorNumber(control->property("color").value<QColor>()));
-          } else if (row.kind == TSetupKind::Printer) {
-            auto* list = qobject_cast<QComboBox*>(control);
-            value = list->currentIndex() < 0 ? std::string() : FromQString(list->currentText());
-          } else {
-            value = FromQString(qobject_cast<QLineEdit*>(control)->text());
-            if (row.upperCase) value = UpperCase(value);
-          }
-        },
-        row.member);
+    std::visit([&](auto member) { ReadControl(row, s.*member); }, row.member);
   }
 }
 
@@ -517,7 +519,7 @@ bool TfrmSetup::btnSaveClick() {
     // are now; what the server changed meanwhile stands, and is shown.
     const std::vector<std::string> left = SetupKeysChangedMeanwhile(shown_, *settings_, TVSKKDRini(false));
     settings_->Save();
-    ShareTerminalCheckServiceWithServer(*settings_);
+    ShareCheckServiceChangedHere(shown_, *settings_);
     // The window shows the files as they are now, on the page it was on.
     const int category = categories_->currentRow();
     QWidget* page = pages_->currentWidget();

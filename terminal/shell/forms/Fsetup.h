@@ -72,6 +72,10 @@ class TfrmSetup : public QDialog {
   void WireEvents();
   void LoadControls();
   void SaveControls();
+  // What a row's control shows, of its setting's kind.
+  void ReadControl(const TSetupSetting& row, bool& value);
+  void ReadControl(const TSetupSetting& row, int& value);
+  void ReadControl(const TSetupSetting& row, std::string& value);
   bool SaveLists();
   void ShowDeviceNames(bool pinPad, bool imager);
   void SetPanelColor(const TSetupSetting& row, const QColor& color);

@@ -4,7 +4,9 @@
 // FennickCom started on demand through the local-server layer. Gift requests
 // travel through the gift link into FennickCom, to the host and back as the
 // answer file and the row FennickCom stored.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <ostream>
@@ -28,6 +31,7 @@
 #include "common/store/call_journal.h"
 #include "common/store/link_row_writers.h"
 #include "linkservers/link/link_windows.h"
+#include "platform/fd_io.h"
 #include "platform/ini_file.h"
 #include "platform/logged_text.h"
 #include "platform/system_root.h"
@@ -752,6 +756,92 @@ TEST_P(GiftKillStepTest, TheCutRedemptionIsStoredOnceAndTheHostAgreesWithTheRows
 
 INSTANTIATE_TEST_SUITE_P(EachStep, GiftKillStepTest, ::testing::ValuesIn(kGiftKillCases),
                          [](const ::testing::TestParamInfo<TGiftKillCase>& info) { return info.param.name; });
+
+// What keeps the server from its own settings file while a redemption wants
+// its reference number: another program holding the folder's lock past its
+// bound, or one of another release rewriting the file in place without the
+// lock, held a third of the way through. The redemption is answered not sent,
+// for that cause, and nothing reaches the host; the file is never written
+// back from the cut read. Once the other program is done, the next goes with
+// the number that follows the last one sent.
+struct TKeptFromSettings {
+  const char* name;
+  // Starts keeping the server from the file; gives what ends it.
+  std::function<std::function<void()>(const std::string& file)> keep;
+  const char* traced;  // what the trace says of the cause
+  const char* audited;  // what the audit says, or nullptr
+};
+
+const TKeptFromSettings kKeptFromSettings[] = {
+    {"HeldLock",
+     [](const std::string& file) -> std::function<void()> {
+       const int fd = ::open(file.substr(0, file.rfind('/')).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+       EXPECT_EQ(::flock(fd, LOCK_EX), 0);
+       return [fd] { ::close(fd); };
+     },
+     "was held by process ", nullptr},
+    {"CutFile",
+     [](const std::string& file) -> std::function<void()> {
+       std::string text;
+       EXPECT_TRUE(ReadWholeFile(file, text));
+       text += "[ANOTHER RELEASE]\r\nKEY=1\r\n";
+       const int fd = ::open(file.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+       EXPECT_TRUE(WriteAll(fd, text.substr(0, text.size() / 3)));
+       return [fd, text] {
+         EXPECT_TRUE(WriteAll(fd, text.substr(text.size() / 3)));
+         ::close(fd);
+       };
+     },
+     "was found cut: ", "was found cut: "},
+};
+
+class GiftKeptFromSettingsTest : public GiftServerTest, public ::testing::WithParamInterface<TKeptFromSettings> {};
+
+TEST_P(GiftKeptFromSettingsTest, ARedemptionWithoutItsReferenceNumberIsNotSent) {
+  const TKeptFromSettings& c = GetParam();
+  Install({{"0103", GiftAnswer("0103", "0045", "1597+", "1050+")}, {"0103", GiftAnswer("0103", "0045", "547+", "1050+")}});
+  SetGiftCounters(4, 0);
+  const std::string card = std::string("<ACCOUNT>") + kCard + "</ACCOUNT><CLERK>CLERK1</CLERK>";
+  const std::string file = MapPath("C:\\Quorlen\\QorlnSrv.ini");
+  const std::string first = Request("FIRST", "GCREDEEM", card + "<AMOUNT>10.50</AMOUNT>");
+  ASSERT_EQ(Element(first, "RESULT_SUCCESS"), "T") << first;
+  EXPECT_TRUE(Eventually([&] { return modem_->Details("hangup").size() >= 1; }));
+
+  const std::function<void()> release = c.keep(file);
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(file, kept));
+  const std::string refused = Request("KEPT", "GCREDEEM", card + "<AMOUNT>10.50</AMOUNT>", std::chrono::seconds(90));
+  EXPECT_EQ(Element(refused, "RESULT_SUCCESS"), "F") << refused;
+  EXPECT_TRUE(SaysNotSent(Element(refused, "RESULT_DESCRIPTION"))) << refused;
+  EXPECT_EQ(GiftMessages().size(), 1u);
+  EXPECT_NE(Log().find("No gift card reference number could be taken: The settings file"), std::string::npos) << Log();
+  EXPECT_NE(Log().find(c.traced), std::string::npos) << Log();
+  EXPECT_EQ(Log().find("Cannot create file"), std::string::npos) << Log();
+  if (c.audited != nullptr) {
+    EXPECT_NE(root_.Read("events.log").find(c.audited), std::string::npos);
+  }
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(file, after));
+  EXPECT_EQ(after, kept);
+  release();
+
+  const std::string next = Request("NEXT", "GCREDEEM", card + "<AMOUNT>10.50</AMOUNT>");
+  EXPECT_EQ(Element(next, "RESULT_SUCCESS"), "T") << next;
+  const std::vector<std::string> messages = GiftMessages();
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_TRUE(std::regex_search(messages[0], std::regex("\\|[0-9]{14}4\\|1\\|CLERK1\\|"))) << messages[0];
+  EXPECT_TRUE(std::regex_search(messages[1], std::regex("\\|[0-9]{14}4\\|2\\|CLERK1\\|"))) << messages[1];
+  EXPECT_EQ(GiftCounter("GIFTBATCHREFNO"), "2");
+  const TMemIniFile settings(file);
+  // The other release's whole rewrite stands under the number taken after it.
+  if (c.audited != nullptr) {
+    EXPECT_EQ(settings.ReadString("ANOTHER RELEASE", "KEY", ""), "1");
+  }
+  EXPECT_EQ(settings.ReadString("GIFTCARD", "GIFTBATCHNO", ""), "4");
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, GiftKeptFromSettingsTest, ::testing::ValuesIn(kKeptFromSettings),
+                         [](const ::testing::TestParamInfo<TKeptFromSettings>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace quorlen

@@ -26,8 +26,10 @@
 #include <string>
 #include <vector>
 
+#include "common/settings/check_service_agreement.h"
 #include "common/settings/concord_ini.h"
 #include "common/settings/monitor_setup.h"
+#include "common/settings/vskkdr_ini.h"
 #include "platform/ini_file.h"
 #include "platform/printer.h"
 #include "platform/registry_store.h"
@@ -271,6 +273,55 @@ TEST_F(SetupFormTest, EditsAreWrittenFileByFileAndKeyByKey) {
     }
   }
   EXPECT_EQ(RunValue(), TMonitorSetup::ServerProgramPath());
+}
+
+// The server's Setup and the terminal's open at once, and a box that cannot
+// show its file's value: a Save writes only the owner's change, against the
+// files at the Save. The hold-line time of 0 (the box starts at 1) and the
+// stored users stay as they are on file; the check service the terminal's
+// Setup chose stands whichever saves first, and a Save after it shows it and
+// names it.
+TEST_F(SetupFormTest, ASaveWritesOnlyTheOwnersChangeBesideTheTerminalsInBothOrders) {
+  const auto terminalSharesTeleCheck = [] {
+    TVSKKDRini terminal(false);
+    terminal.UseLocalModem = true;
+    terminal.UseCheckVerification = true;
+    terminal.CheckVerificationType = 5;
+    ShareTerminalCheckServiceWithServer(terminal);
+  };
+  for (const bool terminalFirst : {true, false}) {
+    SCOPED_TRACE(terminalFirst ? "the terminal's Setup saves first" : "the server's Setup saves first");
+    WriteFiles("[MODEM SETTINGS]\r\nHOLDLINETIME=0\r\n");
+    prompt_->ClearShown();
+    Reopen();
+    // The stored users, enciphered afresh at each store: equal only when not written again.
+    const auto users = [&] {
+      std::vector<std::string> rows;
+      const TMemIniFile merchant(root_.File(TK));
+      for (int n = 1; n <= 6; ++n) rows.push_back(merchant.ReadString("SECURITY", "USER" + std::to_string(n), ""));
+      return rows;
+    };
+    const std::vector<std::string> usersBefore = users();
+    EXPECT_EQ(Get<QSpinBox>("spinHoldLineTime")->value(), 1);
+    EXPECT_EQ(Get<QComboBox>("cmbCheckType")->currentText(), "None");
+    SetText("txtTrack1", "%^");
+    if (terminalFirst) terminalSharesTeleCheck();
+    Form().mnuSaveClick();
+    if (!terminalFirst) terminalSharesTeleCheck();
+
+    EXPECT_EQ(Value(QS, "CCTRACK", "TRACK1SENTINAL"), "%^");
+    EXPECT_EQ(Value(QS, "SETUP", "CHECKVERTYPE"), "5");
+    EXPECT_EQ(Value(TK, "MODEM SETTINGS", "HOLDLINETIME"), "0");
+    EXPECT_EQ(users(), usersBefore);
+    EXPECT_FALSE(Form().SaveButton()->isEnabled());
+    if (terminalFirst) {
+      EXPECT_EQ(Get<QComboBox>("cmbCheckType")->currentText(), "TeleCheck");
+      ASSERT_EQ(prompt_->Shown().size(), 1u);
+      EXPECT_EQ(prompt_->Shown()[0].text, Core::ChangedMeanwhileText({"Check Verification"}));
+    } else {
+      EXPECT_TRUE(prompt_->Shown().empty()) << prompt_->Texts().front();
+    }
+  }
 }
 
 TEST_F(SetupFormTest, TheReferenceNumberIsEditedOnlyAfterTheWarning) {

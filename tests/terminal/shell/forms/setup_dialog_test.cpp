@@ -26,6 +26,7 @@
 #include <set>
 
 #include "common/forms/browse_for_folder.h"
+#include "common/settings/check_service_agreement.h"
 #include "common/settings/monitor_setup.h"
 #include "common/settings/settings_on_file.h"
 #include "common/settings/vskkdr_ini.h"
@@ -424,6 +425,63 @@ TEST_F(SetupDialogTest, ASaveWritesOnlyTheOwnersChangesAndNamesWhatTheServerChan
   // The dialog shows the files as they are now.
   EXPECT_TRUE(form.Control<QCheckBox>("chkRequireZip")->isChecked());
   EXPECT_EQ(form.Control<QLineEdit>("txtRcptStoreName")->text().toStdString(), "Owner's Store");
+}
+
+// The terminal's Setup and the server's Setup open at once, each saving a
+// change of its own: the server's check service is the server Setup's
+// choice, whichever saves first, unless the terminal's owner chose a service
+// here; a Save after the server's change shows it and names it.
+TEST_F(SetupDialogTest, TheServersCheckServiceStandsBesideATerminalSaveInBothOrders) {
+  struct Case {
+    const char* name;
+    bool serverFirst;
+    const char* ownersService;  // chosen in the terminal's Setup, or nullptr
+    const char* serverType;     // CHECKVERTYPE after both saves
+  };
+  const Case cases[] = {
+      {"the server's Setup saves first", true, nullptr, "5"},
+      {"the terminal's Setup saves first", false, nullptr, "5"},
+      {"the terminal's owner chose a service after the server's save", true, "Tarnwell eCheck", "10"},
+  };
+  const auto serverSetupChoosesTeleCheck = [] {
+    // What the server's Setup saves: its own key, and the terminal's to agree.
+    TMonitorSetup server;
+    server.CheckVerType = 5;
+    server.Save();
+    TVSKKDRini merchant;
+    AgreeTerminalWithServerCheckService(5, merchant);
+    merchant.Save();
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteInstalled("QorlnSrv.ini", "[SETUP]\r\nCHECKVERTYPE=8\r\n");
+    std::string start = kStart;
+    start.insert(start.find("CHECKVERIFICATIONTYPE"), "USECHECKVERIFICATION=1\r\n");
+    WriteInstalled("Quorlen.ini", start);
+    prompt_->ClearShown();
+    TfrmSetup form;
+    ASSERT_EQ(form.Control<QComboBox>("cmbCheckType")->currentText().toStdString(), "Tarnwell Check DL");
+    form.Control<QLineEdit>("txtRcptStoreName")->setText("Owner's Store");
+    if (c.ownersService != nullptr) {
+      auto* list = form.Control<QComboBox>("cmbCheckType");
+      list->setCurrentIndex(list->findText(c.ownersService));
+    }
+    if (c.serverFirst) serverSetupChoosesTeleCheck();
+    ASSERT_TRUE(form.btnSaveClick());
+    if (!c.serverFirst) serverSetupChoosesTeleCheck();
+
+    EXPECT_EQ(TMemIniFile(root_.File("Quorlen/QorlnSrv.ini")).ReadString("SETUP", "CHECKVERTYPE", ""), c.serverType);
+    EXPECT_EQ(TVSKKDRini(false).StoreName, "Owner's Store");
+    if (c.serverFirst && c.ownersService == nullptr) {
+      EXPECT_EQ(form.Control<QComboBox>("cmbCheckType")->currentText().toStdString(), "TeleCheck");
+      ASSERT_EQ(prompt_->Shown().size(), 1u);
+      EXPECT_NE(prompt_->Shown()[0].text.find("[GENERAL] CHECKVERIFICATIONTYPE"), std::string::npos)
+          << prompt_->Shown()[0].text;
+    }
+    if (c.ownersService != nullptr) {
+      EXPECT_EQ(form.Control<QComboBox>("cmbCheckType")->currentText().toStdString(), c.ownersService);
+    }
+  }
 }
 
 // ---- Loading ----------------------------------------------------------------------
