@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "common/system/system_helpers.h"
 #include "platform/named_lock.h"
@@ -220,6 +223,26 @@ TEST_F(TerminalPagesTest, TitleAndCurrentPage) {
   form.ConfigurePages();
   EXPECT_EQ(form.windowTitle().toStdString(), "Quorlen 6.1  -  Main Street");
   EXPECT_EQ(form.CurrentPage(), 1);
+}
+
+TEST_F(TerminalPagesTest, EachMenuGivesEachLetterToOneItemOnly) {
+  TfrmTerminal form;
+  int menus = 0;
+  for (QAction* entry : form.menuBar()->actions()) {
+    if (entry->menu() == nullptr) continue;
+    ++menus;
+    std::map<QChar, QString> taken;
+    for (QAction* item : entry->menu()->actions()) {
+      const QString text = item->text();
+      const qsizetype at = text.indexOf('&');
+      if (item->isSeparator() || at < 0 || at + 1 >= text.size()) continue;
+      const QChar key = text.at(at + 1).toUpper();
+      EXPECT_FALSE(taken.contains(key)) << entry->text().toStdString() << ": \"" << text.toStdString()
+                                        << "\" and \"" << taken[key].toStdString() << "\" both take " << key.toLatin1();
+      taken[key] = text;
+    }
+  }
+  EXPECT_EQ(menus, 4);
 }
 
 // ---- SelectPage and the navigation bar --------------------------------------------------
