@@ -218,6 +218,12 @@ rm -f "$QUORLEN_ROOT/keyservice.port"
 "$KEY_SERVICE" --foreground --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
 KEY_PID=$!
 wait_for_peer "$KEY_PID" -s "$QUORLEN_ROOT/keyservice.port" "The key service" "$QUORLEN_ROOT/keyservice.out"
+# QUORLEN_KEY_SERVICE_PORT=0 lets the key service take any free port (runs
+# beside each other, a test's); the server is told the one it took.
+if [ "${QUORLEN_KEY_SERVICE_PORT:-}" = 0 ]; then
+  QUORLEN_KEY_SERVICE_PORT=$(cat "$QUORLEN_ROOT/keyservice.port")
+  export QUORLEN_KEY_SERVICE_PORT
+fi
 
 PORT=$(sed -n 's/^IPPORT=//p' "$QUORLEN_ROOT/Quorlen/QorlnSrv.ini" | tr -d '\r')
 cat <<INFO

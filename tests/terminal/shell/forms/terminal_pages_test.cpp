@@ -581,13 +581,14 @@ class TFakePicker : public TTerminalEntryPoints {
   bool picks = true;
   std::string merchantId = "0001";
   std::string pickedRow;
+  std::string receipt = "1001";
   std::string kind;
   TTransactionPick presets;
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow};
+    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow, receipt};
     return true;
   }
 };
@@ -622,8 +623,15 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     EXPECT_EQ(Text(form, "txtForceAmt"), "25.00");
     EXPECT_EQ(Text(form, "txtForceAuth"), "AP1234");
     EXPECT_EQ(Text(form, "txtForceExp"), "1229");
+    // The completion carries the pre-authorisation's receipt number.
+    EXPECT_EQ(Text(form, "txtForceRcpt"), "1001");
     EXPECT_EQ(Focused(), "txtForceAmt");
     EXPECT_EQ(Text(form, "txtForcePickedRow"), "");
+    // A row without one leaves the receipt the clerk typed.
+    form.Control<QLineEdit>("txtForceRcpt")->setText("2002");
+    picker->receipt.clear();
+    form.btnForceSearchClick();
+    EXPECT_EQ(Text(form, "txtForceRcpt"), "2002");
 
     // A call of unknown outcome: its name stays with the page, unseen, until
     // the next pick or the page is cleared.
