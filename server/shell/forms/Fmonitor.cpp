@@ -33,6 +33,7 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/forms/qt_text.h"
+#include "common/settings/monitor_setup.h"
 #include "common/system/receipt_printing.h"
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
