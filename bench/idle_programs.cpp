@@ -7,7 +7,10 @@
 // (bench_bare_idle). Each one's processor time and wake-ups (voluntary
 // context switches, every thread) per second; each program's processor time
 // over the bare one's (goal at most 2). Both sales must be approved.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -63,17 +66,32 @@ std::string Read(const std::string& path) {
   return ReadWholeFile(path, text) ? text : std::string();
 }
 
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!bound) throw std::runtime_error("no free port");
+  return ntohs(address.sin_port);
+}
+
 // The simulated store on `root`: started in the constructor, ended the
 // orderly way (QorlnSrv /SHUTDOWN, which ends the script and its peers).
 class TSimulatedStore {
  public:
   explicit TSimulatedStore(const testing::TempRoot& root) : root_(root) {
-    ::setenv("QUORLEN_IPPORT", "0", 1);
+    // The listener on a port free now (the installation names one of its
+    // own); the key service on any free port, told to the server.
+    ::setenv("QUORLEN_IPPORT", std::to_string(FreePort()).c_str(), 1);
     ::setenv("QUORLEN_KEY_SERVICE_PORT", "0", 1);
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     script_ = testing::Start({testing::SourceDir() + "/scripts/run-default-server.sh", "--sim", testing::BuildDir()},
                              root.File("store.out"));
-    if (script_ < 0 || !WaitFor([&] { return Read(root.File("store.out")).find("listening on port") != std::string::npos; },
+    if (script_ < 0 || !WaitFor([&] { return Read(root.File("store.out")).find("Quorlen Server (") != std::string::npos; },
                                 kStartLimit)) {
       Stop();
       throw std::runtime_error("the simulated store did not start: " + Read(root.File("store.out")));

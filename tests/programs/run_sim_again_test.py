@@ -11,6 +11,7 @@ Each run is ended the orderly way (QorlnSrv /SHUTDOWN), which ends the
 script and its simulated peers too.
 """
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -47,11 +48,20 @@ def read(path):
         return ""
 
 
+def free_port():
+    """A loopback port free now, for the server's listener: the installation
+    names a port of its own, and one taken meanwhile only keeps TCP requests
+    away (the server says so), never the request files this test sends."""
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
 def one_run(source, build, root, args, run, failures, name):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
     env.pop("WAYLAND_DISPLAY", None)
-    env.update({"QUORLEN_ROOT": root, "QUORLEN_IPPORT": "0", "QUORLEN_KEY_SERVICE_PORT": "0"})
+    env.update({"QUORLEN_ROOT": root, "QUORLEN_IPPORT": str(free_port()), "QUORLEN_KEY_SERVICE_PORT": "0"})
     out_path = os.path.join(root, "run-%d.out" % run)
     with open(out_path, "wb") as out:
         script = subprocess.Popen([os.path.join(source, "scripts", "run-default-server.sh")] + args + [build],
@@ -59,7 +69,9 @@ def one_run(source, build, root, args, run, failures, name):
     log = os.path.join(root, "Quorlen", "QorlnSrv.log")
     folder = os.path.join(root, "Quorlen", "Transactions", "Merchant1")
     try:
-        if not wait_for(lambda: "listening on port" in read(out_path) or script.poll() is not None, START_BOUND):
+        # The request may wait for the server in its folder: the server takes
+        # what it finds there at its start.
+        if not wait_for(lambda: "Quorlen Server (" in read(out_path) or script.poll() is not None, START_BOUND):
             failures.append("%s, run %d: the server did not start: %s" % (name, run, read(out_path)))
             return
         if script.poll() is not None:

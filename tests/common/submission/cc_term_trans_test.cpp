@@ -300,13 +300,23 @@ TEST_F(CCTermTransTest, LocalModeStartsTheServerWhenItDoesNotRunAndWritesOnlyFor
     const bool written = c.serverRuns || c.comesUp;
     EXPECT_EQ(FolderNames(Folder("Quorlen/LocalTran")).size(), written ? 1u : 0u);
     EXPECT_EQ(error.empty(), written) << error;
-    if (!written) EXPECT_EQ(error.rfind(kServerNotRunningClerkText, 0), 0u) << error;
+    if (!written) {
+      EXPECT_EQ(error.rfind(kServerNotRunningClerkText, 0), 0u) << error;
+    }
     EXPECT_EQ(FileExists(Folder("stub-started")), c.stub);
-    if (c.stub) EXPECT_EQ(root_.Read("stub-started"), stub + "|0\n");
+    if (c.stub) {
+      EXPECT_EQ(root_.Read("stub-started"), stub + "|0\n");
+    }
     // A start that came up is not waited for longer; one that never comes up, the start's wait.
-    if (c.stub && !c.comesUp) EXPECT_GE(waited, TSubmissionServices{}.serverStartWait);
-    if (c.comesUp) EXPECT_LT(waited, TSubmissionServices{}.serverStartWait);
-    if (!c.stub && !c.serverRuns) EXPECT_EQ(waited, 0ms) << "a program that cannot start is not waited for";
+    if (c.stub && !c.comesUp) {
+      EXPECT_GE(waited, TSubmissionServices{}.serverStartWait);
+    }
+    if (c.comesUp) {
+      EXPECT_LT(waited, TSubmissionServices{}.serverStartWait);
+    }
+    if (!c.stub && !c.serverRuns) {
+      EXPECT_EQ(waited, 0ms) << "a program that cannot start is not waited for";
+    }
     ReleaseServer();
     if (c.stub) ::unlink(stub.c_str());
   }

@@ -58,7 +58,7 @@ class TerminalServerStoppedTest : public testing::RealServerTest {
     previousBackend_ = SetPrinterBackend(std::make_shared<TFolderPrinterBackend>(root_.File("printers"), "receipt"));
     SetPrinterIndex(-1);
     // The owner's Exit: the server ends the orderly way.
-    StopProgram(server_);
+    testing::StopProgram(server_);
     server_ = -1;
     ASSERT_FALSE(IsServerRunning());
   }
@@ -67,7 +67,9 @@ class TerminalServerStoppedTest : public testing::RealServerTest {
     SetPrinterBackend(previousBackend_);
     SetPrinterIndex(-1);
     // A server the terminal started ends the orderly way too.
-    if (IsServerRunning()) EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("stop.out"))), 0);
+    if (IsServerRunning()) {
+      EXPECT_EQ(testing::WaitExit(testing::Start({Program(), "/SHUTDOWN"}, root_.File("stop.out"))), 0);
+    }
     EXPECT_TRUE(Eventually([] { return !IsServerRunning(); }));
     RealServerTest::TearDown();
   }
