@@ -215,7 +215,10 @@ fi
 # The server checks for the key service once at start-up: it starts once the
 # service listens (its port file written), however long that takes.
 rm -f "$QUORLEN_ROOT/keyservice.port"
-"$KEY_SERVICE" --foreground --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
+KEY_PORT_ARGS=
+if [ "${QUORLEN_KEY_SERVICE_PORT:-}" = 0 ]; then KEY_PORT_ARGS="--port 0"; fi
+# shellcheck disable=SC2086 # KEY_PORT_ARGS: no argument at all for the usual port
+"$KEY_SERVICE" --foreground $KEY_PORT_ARGS --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
 KEY_PID=$!
 wait_for_peer "$KEY_PID" -s "$QUORLEN_ROOT/keyservice.port" "The key service" "$QUORLEN_ROOT/keyservice.out"
 # QUORLEN_KEY_SERVICE_PORT=0 lets the key service take any free port (runs
