@@ -57,6 +57,21 @@ def free_port():
         return s.getsockname()[1]
 
 
+def programs_of(root):
+    """The processes started with this system root (their environment names it)."""
+    found = []
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open("/proc/%s/environ" % pid, "rb") as f:
+                if ("QUORLEN_ROOT=%s" % root).encode() in f.read().split(b"\0"):
+                    found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
 def one_run(source, build, root, args, run, failures, name):
     env = dict(os.environ)
     env.pop("DISPLAY", None)
@@ -69,9 +84,9 @@ def one_run(source, build, root, args, run, failures, name):
     log = os.path.join(root, "Quorlen", "QorlnSrv.log")
     folder = os.path.join(root, "Quorlen", "Transactions", "Merchant1")
     try:
-        # The request may wait for the server in its folder: the server takes
-        # what it finds there at its start.
-        if not wait_for(lambda: "Quorlen Server (" in read(out_path) or script.poll() is not None, START_BOUND):
+        # A request file found at the server's start is one left from the last
+        # run and is set aside: the sale goes once the server listens.
+        if not wait_for(lambda: "listening on port" in read(out_path) or script.poll() is not None, START_BOUND):
             failures.append("%s, run %d: the server did not start: %s" % (name, run, read(out_path)))
             return
         if script.poll() is not None:
@@ -101,6 +116,10 @@ def one_run(source, build, root, args, run, failures, name):
             os.killpg(script.pid, 9)
             script.wait()
             failures.append("%s, run %d: the script did not end after the server's stop" % (name, run))
+        # The link programs end a few seconds after the server let them go;
+        # the next run's server is to start its own (with its key service's port).
+        if not wait_for(lambda: not programs_of(root), 120):
+            failures.append("%s, run %d: programs of the root still run after the stop" % (name, run))
 
 
 def main(argv):
