@@ -91,7 +91,9 @@ class TSimulatedStore {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     script_ = testing::Start({testing::SourceDir() + "/scripts/run-default-server.sh", "--sim", testing::BuildDir()},
                              root.File("store.out"));
-    if (script_ < 0 || !WaitFor([&] { return Read(root.File("store.out")).find("listening on port") != std::string::npos; },
+    // A request file found at the server's start is one left from a last run,
+    // set aside: the sales go once the server has started.
+    if (script_ < 0 || !WaitFor([&] { return Read(root.File("Quorlen/QorlnSrv.log")).find("Quorlen Server Started") != std::string::npos; },
                                 kStartLimit)) {
       Stop();
       throw std::runtime_error("the simulated store did not start: " + Read(root.File("store.out")));

@@ -83,10 +83,12 @@ def one_run(source, build, root, args, run, failures, name):
                                   stdout=out, stderr=subprocess.STDOUT, env=env, start_new_session=True)
     log = os.path.join(root, "Quorlen", "QorlnSrv.log")
     folder = os.path.join(root, "Quorlen", "Transactions", "Merchant1")
+    starts = read(log).count("Quorlen Server Started")
     try:
         # A request file found at the server's start is one left from the last
-        # run and is set aside: the sale goes once the server listens.
-        if not wait_for(lambda: "listening on port" in read(out_path) or script.poll() is not None, START_BOUND):
+        # run and is set aside: the sale goes once the server has started.
+        if not wait_for(lambda: read(log).count("Quorlen Server Started") > starts or script.poll() is not None,
+                        START_BOUND):
             failures.append("%s, run %d: the server did not start: %s" % (name, run, read(out_path)))
             return
         if script.poll() is not None:
