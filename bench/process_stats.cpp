@@ -26,6 +26,26 @@ std::chrono::nanoseconds ProcessCpuTime(pid_t pid) {
   return std::chrono::nanoseconds(total);
 }
 
+long long VoluntarySwitches(pid_t pid) {
+  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+  DIR* dir = ::opendir(tasks.c_str());
+  if (dir == nullptr) throw std::runtime_error("cannot read " + tasks);
+  long long total = 0;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    std::ifstream in(tasks + "/" + entry->d_name + "/status");
+    std::string line;
+    while (std::getline(in, line)) {
+      if (line.rfind("voluntary_ctxt_switches:", 0) != 0) continue;
+      std::istringstream fields(line.substr(24));
+      long long count = 0;
+      if (fields >> count) total += count;
+    }
+  }
+  ::closedir(dir);
+  return total;
+}
+
 long PeakResidentKb(pid_t pid) {
   const std::string path = "/proc/" + std::to_string(pid) + "/status";
   std::ifstream in(path);

@@ -49,7 +49,7 @@ status=0
 entries=
 start=$(date +%s)
 for name in request_drain slow_host ip_path db_writers merchant_folders server_memory long_values_memory report_detail \
-  convert_history due_reversals; do
+  convert_history due_reversals idle_programs; do
   rm -f "$OUT/$name.json"
   began=$(date +%s)
   # shellcheck disable=SC2046 # the size is one switch or none

@@ -133,9 +133,19 @@ if [ "$SIM" = first ]; then
   # gift-card host (tests/peers/gift_host.py) answers on a number of its own
   # and approves stored-value requests ("0045") with the request's amount,
   # each card keeping its balance (a redemption beyond it is answered "0041").
-  # The last call entry of a number serves every later dial.
-  printf '{"numbers": {"5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": true}}], "5550200": [{"outcome": "connect", "host": "gift_host", "options": {"ledger": true}}]}}\n' \
-    >"$MODEM_DIR/script.json"
+  # The last call entry of a number serves every later dial. Each host
+  # keeps its numbering (the batch, its items, the approvals, the cards'
+  # balances) in a file of the root, so that the next run on this root goes
+  # on from there: a host that numbered its items from 1 again would answer
+  # under an item number the store already holds.
+  FIRST_HOST_STATE=$QUORLEN_ROOT/simulated-hosts/first-host.json
+  mkdir -p "$QUORLEN_ROOT/simulated-hosts"
+  python3 -c 'import json, sys
+first, gift = sys.argv[1:]
+print(json.dumps({"numbers": {
+    "5550100": [{"outcome": "connect", "host": "tarnwell_host", "options": {"approve": True, "state": first}}],
+    "5550200": [{"outcome": "connect", "host": "gift_host", "options": {"ledger": True, "state": gift}}]}}))' \
+    "$FIRST_HOST_STATE" "$QUORLEN_ROOT/simulated-hosts/gift-host.json" >"$MODEM_DIR/script.json"
   python3 "$PEERS/simulated_modem.py" "$MODEM_DIR/script.json" "$MODEM_DIR/record.txt" "$MODEM_DIR/device" \
     >"$MODEM_DIR/modem.out" 2>&1 &
   SERVICE_PID=$!
@@ -155,7 +165,9 @@ if [ "$SIM" = first ]; then
     IP_DIR=$QUORLEN_ROOT/ip-host
     mkdir -p "$IP_DIR"
     rm -f "$IP_DIR/port"
-    echo '{"tls": "host"}' >"$IP_DIR/script.json"
+    # The host's IP side and its modem side are one host: one batch.
+    python3 -c 'import json, sys; print(json.dumps({"tls": "host", "state": sys.argv[1]}))' "$FIRST_HOST_STATE" \
+      >"$IP_DIR/script.json"
     python3 "$PEERS/tarnwell_host.py" "$IP_DIR/script.json" "$IP_DIR/record.txt" "$IP_DIR/port" \
       >"$IP_DIR/peer.out" 2>&1 &
     IP_PEER_PID=$!
@@ -203,9 +215,18 @@ fi
 # The server checks for the key service once at start-up: it starts once the
 # service listens (its port file written), however long that takes.
 rm -f "$QUORLEN_ROOT/keyservice.port"
-"$KEY_SERVICE" --foreground --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
+KEY_PORT_ARGS=
+if [ "${QUORLEN_KEY_SERVICE_PORT:-}" = 0 ]; then KEY_PORT_ARGS="--port 0"; fi
+# shellcheck disable=SC2086 # KEY_PORT_ARGS: no argument at all for the usual port
+"$KEY_SERVICE" --foreground $KEY_PORT_ARGS --port-file "$QUORLEN_ROOT/keyservice.port" >"$QUORLEN_ROOT/keyservice.out" 2>&1 &
 KEY_PID=$!
 wait_for_peer "$KEY_PID" -s "$QUORLEN_ROOT/keyservice.port" "The key service" "$QUORLEN_ROOT/keyservice.out"
+# QUORLEN_KEY_SERVICE_PORT=0 lets the key service take any free port (runs
+# beside each other, a test's); the server is told the one it took.
+if [ "${QUORLEN_KEY_SERVICE_PORT:-}" = 0 ]; then
+  QUORLEN_KEY_SERVICE_PORT=$(cat "$QUORLEN_ROOT/keyservice.port")
+  export QUORLEN_KEY_SERVICE_PORT
+fi
 
 PORT=$(sed -n 's/^IPPORT=//p' "$QUORLEN_ROOT/Quorlen/QorlnSrv.ini" | tr -d '\r')
 cat <<INFO

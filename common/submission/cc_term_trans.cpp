@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "common/base/qv_exception.h"
@@ -22,10 +23,17 @@ namespace quorlen {
 namespace {
 
 const char* const kCRLF = "\r\n";
+// How often the start of the server is looked at.
+constexpr std::chrono::milliseconds kServerStartPoll{100};
 
 std::string FileName(const std::string& name, const std::string& extension) { return name + "." + extension; }
 
 }  // namespace
+
+std::string ServerNotRunningText(const std::string& program) {
+  return std::string(kServerNotRunningClerkText) + " (" + program + " did not start on the system root " +
+         QuorlenRoot() + ".)";
+}
 
 TCCTermTrans::TCCTermTrans(TSubmissionServices services)
     : settings_(std::make_unique<TVSKKDRini>(false)), services_(std::move(services)) {}
@@ -51,17 +59,27 @@ std::string TCCTermTrans::GetLocalTranFolder() {
   return folder;
 }
 
+bool TCCTermTrans::ServerRunning() const {
+  return services_.serverRunning ? services_.serverRunning() : IsServerRunning();
+}
+
 void TCCTermTrans::StartServerProgram() {
-  // Whether it came up shows in the wait for the answer, which ends in a
-  // time-out when nobody takes the request.
-  (void)StartDetached({ProgramPath("QorlnSrv.exe")}, {});
-  services_.wait(services_.serverStartWait);
+  // The request is written only for a server that holds its place: one that
+  // cannot be started, or does not come up within the start's wait, would
+  // leave the clerk waiting out the whole time-out, and its request file for
+  // a later server to send. The clerk is told at once instead.
+  const std::string program = ProgramPath("QorlnSrv.exe");
+  if (!StartDetached({program}, {})) throw EQuorlenError(ServerNotRunningText(program));
+  const auto until = services_.now() + services_.serverStartWait;
+  while (!ServerRunning()) {
+    if (services_.now() >= until) throw EQuorlenError(ServerNotRunningText(program));
+    services_.wait(kServerStartPoll);
+  }
 }
 
 std::string TCCTermTrans::RequestFolder() {
   if (settings_->UseLocalModem) {
-    const bool running = services_.serverRunning ? services_.serverRunning() : IsServerRunning();
-    if (!running) StartServerProgram();
+    if (!ServerRunning()) StartServerProgram();
     return GetLocalTranFolder();
   }
   return MapPath(settings_->TransactionDir);

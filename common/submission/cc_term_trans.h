@@ -3,7 +3,8 @@
 // settlement or a query reaches the processing server. One object serves one
 // submission and reads the settings as they are on disk when it is made. It
 // quotes the fields of a request line, finds the folder and a free name,
-// starts the server in local mode when it is not running, and writes the
+// starts the server in local mode when it is not running (and writes nothing,
+// raising with the clerk's words, when it does not come up), and writes the
 // file whole; the caller then waits for the answer path it was given
 // (WaitForAnswerFile).
 //
@@ -23,6 +24,14 @@ namespace quorlen {
 
 class TVSKKDRini;
 struct TRequestKind;
+
+// What the clerk is told, at once, when in local mode no server runs and the
+// one started does not come up: nothing was written, nothing was sent.
+inline constexpr const char* kServerNotRunningClerkText =
+    "Not sent: the Quorlen Server is not running and could not be started, so the request never reached the "
+    "processor. Start the Quorlen Server (QorlnSrv, or Quorlen Server in the desktop's menu), then run it again.";
+// The clerk's words and the program that did not start.
+std::string ServerNotRunningText(const std::string& program);
 
 class TCCTermTrans {
  public:
@@ -126,7 +135,11 @@ class TCCTermTrans {
                           Text merchantId, std::string& answerPath);
 
  private:
+  // Starts the server beside this program and waits, at most the services'
+  // start wait, until it runs; raises, with the clerk's words, when it does
+  // not.
   void StartServerProgram();
+  bool ServerRunning() const;
   std::string RequestFolder();
   static std::string RequestContent(const std::string& text, const TRequestKind& kind);
   bool WriteLine(const char* code, const std::vector<std::string>& arguments, std::string& answerPath);

@@ -16,8 +16,14 @@ namespace {
 using std::chrono::milliseconds;
 
 constexpr char kETX = 0x03;
-// How often an idle link thread looks at the held line.
+// How soon the link thread passes again while an exchange waits its turn
+// or a line is being opened.
 constexpr milliseconds kIdlePass{50};
+// The longest the link thread sleeps while a line is held or a late answer
+// may still come: the keep-alive, a line the host dropped and an answer
+// read on a connection given up are looked at once a second. With none of
+// them the thread sleeps until a request, a drop or a stop wakes it.
+constexpr milliseconds kHeldPass{1000};
 // How long an exchange that got no answer may still get its late one: the
 // longest receive time-out the IP link library takes, and a margin.
 constexpr std::chrono::minutes kLateWatchFor{11};
@@ -111,14 +117,20 @@ void VskComm::CommThreadProc() {
   NameThisThread(kHostLinkThread);
   try {
     for (;;) {
+      std::optional<milliseconds> due;
       {
         std::lock_guard line(lineMutex_);
         ProcessNext();
         context_.KeepAlive();
+        due = NextDue();
       }
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, kIdlePass,
-                     [&] { return stop_ || quit_ || dropsAsked_ != dropsDone_ || queued_ != seen_; });
+      const auto woken = [&] { return stop_ || quit_ || dropsAsked_ != dropsDone_ || queued_ != seen_; };
+      if (due) {
+        wake_.wait_for(lock, *due, woken);
+      } else {
+        wake_.wait(lock, woken);
+      }
       if (stop_ || quit_) {
         EndLocked();
         return;
@@ -306,6 +318,26 @@ void VskComm::ProcessNext() {
     return;
   }
   Exchange();
+}
+
+std::optional<milliseconds> VskComm::NextDue() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!queue_.empty()) return kIdlePass;
+  }
+  if (context_.IsOpening()) return kIdlePass;
+  ForgetOldLateWatches();
+  std::optional<milliseconds> due;
+  if (!lateWatch_.empty()) due = kHeldPass;
+  if (context_.IsLineOpen()) {
+    due = kHeldPass;
+    // The held line closes on the first pass after its hold time.
+    if (lastActivity_) {
+      const auto left = std::chrono::ceil<milliseconds>(*lastActivity_ + holdTime_ - MonotonicNow()) + milliseconds(1);
+      due = std::clamp(left, milliseconds(1), kHeldPass);
+    }
+  }
+  return due;
 }
 
 bool VskComm::CheckTimeout() {

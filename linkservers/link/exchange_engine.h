@@ -5,7 +5,9 @@
 // answer and hands the exchange back. After an exchange the line is held for
 // the hold time (HOLDLINETIME seconds on a modem line, an hour otherwise)
 // and closed on the first idle pass after it. While an IP line is open the
-// link thread calls its keep-alive after every pass.
+// link thread calls its keep-alive after every pass. An idle link thread
+// sleeps until something is due: with no line held and no late answer
+// awaited, until a request, a drop or a stop wakes it.
 //
 // The engine never resends a request: a failed exchange goes back to its
 // caller with its code and with whether any byte of the request went out.
@@ -143,6 +145,10 @@ class VskComm final : private ILinkControl {
   void ProcessNext();
   void HandleDrop();
   bool CheckTimeout();
+  // How long the link thread may sleep before something falls due (a held
+  // line's hold time, its keep-alive, a late answer, an exchange waiting its
+  // turn); none: until it is woken.
+  std::optional<std::chrono::milliseconds> NextDue();
   // Hands the exchange under way back with `status`, and with `result` in
   // place of the status's own result code when given.
   void CompleteCurrent(int status, std::optional<int> result = std::nullopt);

@@ -349,6 +349,8 @@ class TMonitorCore {
   bool RunHoldLineReview(const std::function<void()>& review);
 
   static constexpr const char* kCaption = "Quorlen Server";
+  // The window's title in training mode, which says so once.
+  static constexpr const char* kTrainingCaption = "Quorlen Server - TRAINING MODE";
   static constexpr const char* kWaiting = "Waiting for transactions...";
   static constexpr const char* kProcessing = "Processing transaction, please wait...";
   static constexpr const char* kProcessingQuery = "Processing query transaction";

@@ -165,7 +165,7 @@ void TMonitorCore::OpenLogAndSettings() {
   if (!serverSetup_->LogFileName.empty()) RotateLogFile(serverSetup_->LogFileName);
   if (const std::string why = RestartedAfterLine(); !why.empty()) Trace(why);
   if (serverSetup_->Training) {
-    view_.SetCaption("Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
+    view_.SetCaption(kTrainingCaption);
     Trace("Training Mode Enabled");
   }
 }

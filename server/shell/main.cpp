@@ -159,6 +159,17 @@ int StartBesideServer() {
   return -1;
 }
 
+// "/P" beside a running server whose window came to the front: the set-up
+// form edits the settings only while no server holds them, so the owner is
+// told where that server's Setup is, and the start fails. Any other start
+// keeps `status`.
+int SetupBesideServer(const std::vector<std::string>& arguments, int status) {
+  if (status != 0 || StartupSwitches(arguments).ending != TServerSwitch::Setup) return status;
+  return CannotRun(kProgram, "the Quorlen Server runs on the system root " + QuorlenRoot() +
+                                 ", and its settings are changed through it: its window is shown now, choose "
+                                 "File, Setup... there (or stop it with QorlnSrv /SHUTDOWN and run QorlnSrv /P again)");
+}
+
 // What a start beside this program is told when this program runs the form
 // of an ending switch instead of a server; empty when it runs a server.
 std::string EndingFormHoldsThePlace(const std::vector<std::string>& arguments) {
@@ -204,7 +215,7 @@ int Main(int argc, char** argv) {
       break;
   }
   // A server already runs: bring its monitor window to the front instead.
-  if (const int status = StartBesideServer(); status >= 0) return status;
+  if (const int status = StartBesideServer(); status >= 0) return SetupBesideServer(arguments, status);
 
   std::string problem;
   const std::unique_ptr<QApplication> application = OpenApplicationOnDisplay(argc, argv, problem);
@@ -228,7 +239,7 @@ int Main(int argc, char** argv) {
   if (!splash->CreateWindowHandle()) {
     if (const int status = StartBesideServer(); status >= 0) {
       delete splash;
-      return status;
+      return SetupBesideServer(arguments, status);
     }
   }
   auto* monitor = new TfrmMonitor(splash, CreateConnectionProcessing);

@@ -318,7 +318,8 @@ TPickedItem TItemNoLookup::Picked(int row) const {
           cells[pcExpiry],
           cells[pcApproval],
           cells[pcMerchant],
-          IsUnknownOutcomeRow(row) ? PickedRowMark(cells[pcDate], cells[pcTime]) : std::string()};
+          IsUnknownOutcomeRow(row) ? PickedRowMark(cells[pcDate], cells[pcTime]) : std::string(),
+          cells[pcReceipt]};
 }
 
 std::string TItemNoLookup::ChangedSincePicked(const TPickedItem& picked) const {

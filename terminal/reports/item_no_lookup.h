@@ -51,6 +51,8 @@ struct TPickedItem {
   // A call of unknown outcome: the name the void or force made for it carries
   // (settle_picked_row.h), so that it settles this row; empty for any other.
   std::string pickedRow;
+  // The receipt number of the row, which a force of a pre-authorisation carries.
+  std::string receipt;
 };
 
 // The merchant IDs (or EFSNet store IDs) the clerk may choose, only this

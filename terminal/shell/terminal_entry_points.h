@@ -21,6 +21,8 @@ struct TTransactionPick {
   // A call of unknown outcome's name, which the void or force made for it
   // carries; empty for any other row.
   std::string pickedRow;
+  // The picked row's receipt number.
+  std::string receipt;
 };
 
 // What a pick of a gift transaction to void fills.

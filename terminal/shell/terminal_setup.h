@@ -13,6 +13,11 @@ namespace quorlen {
 
 inline constexpr const char* kSetupCaption = "Quorlen - Setup";
 inline constexpr const char* kSetupMessageTitle = "Quorlen Setup";
+// Said at a save that leaves debit cards on with no PIN pad configured: a
+// debit sale would fail only at Process.
+inline constexpr const char* kDebitWithoutPinPad =
+    "Debit card transactions are on, but no PIN pad is configured on this computer: a debit card cannot be "
+    "taken until one is set up (Debit Card, PIN Pad Device Setup...).";
 inline constexpr const char* kInvalidFolderMessage = "Invalid transaction folder.  Please select a valid folder.";
 inline constexpr const char* kSaveChangesQuestion = "Save changes before exiting Setup?";
 inline constexpr const char* kNoDeviceConfigured = "No Device Configured";

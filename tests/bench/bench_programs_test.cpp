@@ -45,6 +45,9 @@ const TBenchProgram kPrograms[] = {
     {"bench_due_reversals", "reversals",
      "reversals: lone request CPU: rows due over the modem / none due \\(goal at most 1.10\\)",
      "100 rows due are as stored, 101 expected"},
+    {"bench_idle_programs", "idle",
+     "idle: the busiest program's idle processor time / bare program's \\(goal at most 2\\)",
+     "sale 2 of 2 \\(IDLEGIFT.req\\) has no answer"},
 };
 
 void PrintTo(const TBenchProgram& program, std::ostream* out) { *out << program.program; }

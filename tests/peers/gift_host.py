@@ -20,7 +20,9 @@ close-out is approved with its totals' amount "0+". With "ledger": true each
 card keeps its own balance in cents, which issuances, activations and
 returns raise and redemptions lower (a redemption beyond it is answered
 "0041", amount out of limit); the balance inquiry answers it and a batch
-close-out answers the sum of all cards. The loyalty kinds (codes 02..) are
+close-out answers the sum of all cards. With "state" naming a file the
+host keeps its count of approvals and the cards' balances there, as the
+first processor's host keeps its batch (tarnwell_host.py). The loyalty kinds (codes 02..) are
 approved in their own layout: the request's register, batch, reference and
 account echoed, the amount group's purchase amount as the amount.
 
@@ -103,6 +105,11 @@ def loyalty_answer(code, fields, number, options):
 
 
 def approval(message, options):
+    with tarnwell_host.kept(options, ("approved", "cards")):
+        return approval_kept(message, options)
+
+
+def approval_kept(message, options):
     fields = message.decode("latin-1").split(FS)
     code = message[CODE_AT:CODE_AT + CODE_WIDTH].decode("latin-1")
     loyalty = code.startswith(LOYALTY)

@@ -98,6 +98,14 @@ Options (all optional):
                      item's amount as it was captured, not the amount the
                      void names: a partial reversal brings the item down in
                      the batch's totals but not the amount the host booked
+    "state"          a file: the host keeps its open batch (its number, its
+                     items, the next item number) and its counts there,
+                     read before each request and written whole after it,
+                     under a lock, so that the host started again on the
+                     same file goes on where it stopped (a store's second
+                     run on the same root meets no item number again), and
+                     the IP side and the modem side given one file are one
+                     host
     "restart_after"  n or [n, ...]: once the host has answered its n-th
                      captured item (counted over the run, every batch),
                      its running batch total starts again under the same
@@ -117,6 +125,8 @@ Recorded (kind and detail, through the modem's record):
     eot              EOT from the terminal
     reply HEX        an answer frame sent (the message only)
 """
+import contextlib
+import fcntl
 import json
 import os
 import re
@@ -266,7 +276,43 @@ def declines(cents):
     return cents % 2 == 1
 
 
+@contextlib.contextmanager
+def kept(options, keys):
+    """With "state" naming a file, the options' values `keys` are the file's:
+    read before the body runs and written whole (temporary name, rename)
+    after it, under an exclusive lock of the file's own beside it."""
+    path = options.get("state")
+    if not path:
+        yield
+        return
+    with open(path + ".lock", "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        try:
+            with open(path, encoding="utf-8") as f:
+                options.update({key: value for key, value in json.load(f).items() if key in keys})
+        except FileNotFoundError:
+            pass
+        try:
+            yield
+        finally:
+            tmp = path + ".tmp"
+            with open(tmp, "w", encoding="utf-8") as f:
+                json.dump({key: options[key] for key in keys if key in options}, f)
+            os.replace(tmp, path)
+
+
+# What the host keeps in its "state" file.
+KEPT = ("batch", "captured", "approvals")
+
+
 def approval(message, options):
+    """The host's answer to a request in the layout of its kind, or None, the
+    host's batch and counts kept in its "state" file when it has one."""
+    with kept(options, KEPT):
+        return approval_kept(message, options)
+
+
+def approval_kept(message, options):
     """The host's answer to a request in the layout of its kind, or None for a
     request it does not know.
 
@@ -612,7 +658,8 @@ class Host:
 # requests, counted over all connections in the order they came, the host
 # may answer; a later one waits until the file lets it through, "slow" then
 # its bound),
-# "slow_first", "approve_at_reversal", "approve_after_reversal", "twice", "repeat_first", "same_second", "stale"), "late"
+# "slow_first", "approve_at_reversal", "approve_after_reversal", "twice", "repeat_first", "same_second", "stale",
+# "state"), "late"
 # (seconds before the second answer of "twice", which then
 # comes after the next request has gone out), "empty_first" (true: an empty
 # message, length 0, goes before each answer; "empty_frames" a count of

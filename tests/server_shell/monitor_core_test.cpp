@@ -207,7 +207,7 @@ TEST_F(MonitorCoreTest, AStartedServerListensWaitsAndCleanedItsFolders) {
   SetProgramArguments({"QorlnSrv", "/t"});
 
   ASSERT_EQ(Core().FormCreate({"QorlnSrv", "/t"}), TMonitorCore::TStartup::Running);
-  EXPECT_EQ(view_.caption, "Quorlen Server - TRAINING MODE - TRAINING MODE - TRAINING MODE");
+  EXPECT_EQ(view_.caption, "Quorlen Server - TRAINING MODE");
   EXPECT_TRUE(view_.tray);
   EXPECT_TRUE(view_.timer);
   EXPECT_TRUE(view_.started);

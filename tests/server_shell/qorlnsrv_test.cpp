@@ -136,6 +136,17 @@ TEST_F(QorlnSrvTest, ASecondStartHandsOverToTheRunningServerAndEnds) {
   EXPECT_EQ(Exchange(Port(), kSaleLine + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
 }
 
+// "/P" beside a running server cannot open a set-up of its own: it shows the
+// running server's window, says where its Setup is and fails.
+TEST_F(QorlnSrvTest, SetupSwitchBesideARunningServerSaysWhereItsSetupIsAndFails) {
+  StartServer();
+  const pid_t second = Start({Program(), "/P"}, root_.File("second.out"));
+  EXPECT_NE(WaitExit(second, 60s), 0);
+  EXPECT_NE(root_.Read("second.out").find("File, Setup..."), std::string::npos) << root_.Read("second.out");
+  EXPECT_EQ(::kill(server_, 0), 0);  // the first still runs
+  EXPECT_EQ(Exchange(Port(), kSaleLine + kEOT), std::string("\"YTRNING\"\r\n\r\n") + kEOT);
+}
+
 // A long request, so that the shutdown comes while it is processed.
 std::string ManyLines(int count) {
   std::string text;

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/forms/Fabout.h"
 #include "common/forms/Fencryptionkey.h"
@@ -32,7 +33,9 @@
 #include "common/forms/printer_choice.h"
 #include "common/forms/qt_prompt.h"
 #include "common/forms/qt_text.h"
+#include "common/settings/monitor_setup.h"
 #include "common/system/receipt_printing.h"
+#include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
 #include "platform/system_root.h"
 #include "server/loop/stop_ways.h"
@@ -488,10 +491,21 @@ std::vector<std::string> TfrmMonitor::RowLines() const {
   return lines;
 }
 
+std::string TfrmMonitor::SaveLogStart() {
+  // Beside the log file the server writes, where the owner keeps logs; the
+  // installation's folder when it writes none. Never the folder the server
+  // happened to be started from.
+  const std::string logFile = TMonitorSetup().LogFileName;
+  const std::string folder = logFile.empty() ? MapPath(InstallDir())
+                                             : std::filesystem::path(MapPath(logFile)).parent_path().string();
+  return JoinPath(folder, "QuorlenServer.log");
+}
+
 void TfrmMonitor::SaveLog() {
   if (closeRequested_) return;
   NoteThreadDuty(TThreadDuty::WindowOpen);
-  QFileDialog dialog(this, "Save Log As", "QuorlenServer.log", "Text files (*.log)");
+  QFileDialog dialog(this, "Save Log As", Q(SaveLogStart()), "Text files (*.log)");
+  dialog.setObjectName("dlgSaveLog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix("txt");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;

@@ -149,6 +149,8 @@ class TfrmMonitor : public QMainWindow, public TMonitorDialogs {
   // whatever is in hand, and what it changes is posted to the work thread.
   void Command(TMonitorCore::TCommand command);
   void SaveLog();
+  // Where Save Log As starts: a file of the log's folder.
+  static std::string SaveLogStart();
   void PrintLog();
   std::vector<std::string> RowLines() const;
   // Closes every dialog, box and menu of the window, unanswered.

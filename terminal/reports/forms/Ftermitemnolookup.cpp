@@ -113,7 +113,7 @@ TPickedItem TTermItemNoLookup::Picked() const { return lookup_->Picked(gridItem_
 
 bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std::string& amount,
                            std::string& cardNumber, std::string& expiry, std::string& approvalNumber,
-                           std::string& merchantId, std::string* pickedRow) {
+                           std::string& merchantId, std::string* pickedRow, std::string* receipt) {
   std::unique_ptr<TTermItemNoLookup> form;
   {
     TWaitCursor wait;
@@ -139,6 +139,7 @@ bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std
   approvalNumber = picked.approvalCode;
   merchantId = picked.merchantId;
   if (pickedRow) *pickedRow = picked.pickedRow;
+  if (receipt) *receipt = picked.receipt;
   return true;
 }
 

@@ -45,9 +45,11 @@ class TTermItemNoLookup : public TPickerDialog {
 // values on OK; otherwise the item number and the amount emptied. A call of
 // unknown outcome chosen also gives its name (`pickedRow`, settle_picked_row.h),
 // which the void or force made for it carries; any other row gives none.
+// `receipt`: the chosen row's receipt number.
 bool SelectTransactionItem(const std::string& kind, std::string& itemNumber, std::string& amount,
                            std::string& cardNumber, std::string& expiry, std::string& approvalNumber,
-                           std::string& merchantId, std::string* pickedRow = nullptr);
+                           std::string& merchantId, std::string* pickedRow = nullptr,
+                           std::string* receipt = nullptr);
 
 // The question before the void or force of a picked call of unknown outcome
 // goes (PickedRowChangedQuestion over the logged-in user's merchants).

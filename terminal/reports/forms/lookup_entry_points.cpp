@@ -18,12 +18,12 @@ bool TLookupEntryPoints::SelectGiftTransactionItem(TGiftTransactionPick& pick) {
 
 bool TLookupEntryPoints::SelectTransactionItem(const std::string& kind, TTransactionPick& pick) {
   return quorlen::SelectTransactionItem(kind, pick.itemNumber, pick.amount, pick.cardNumber, pick.expiry,
-                                        pick.approvalCode, pick.merchantId, &pick.pickedRow);
+                                        pick.approvalCode, pick.merchantId, &pick.pickedRow, &pick.receipt);
 }
 
 std::string TLookupEntryPoints::PickedRowChanged(const std::string& kind, const TTransactionPick& pick) {
   return quorlen::PickedRowChanged(kind, {pick.itemNumber, pick.amount, pick.cardNumber, pick.expiry,
-                                          pick.approvalCode, pick.merchantId, pick.pickedRow});
+                                          pick.approvalCode, pick.merchantId, pick.pickedRow, pick.receipt});
 }
 
 void InstallLookupEntryPoints() {

@@ -528,6 +528,7 @@ bool TfrmSetup::btnSaveClick() {
     ShowCategory(category);
     pages_->setCurrentWidget(page);
     if (!left.empty()) ShowInformation(KeysLeftMessage(left), kSetupMessageTitle);
+    if (settings_->UseDebit && !PinPadConfigured()) ShowWarning(kDebitWithoutPinPad, kSetupMessageTitle);
   } catch (const EQuorlenError& error) {
     ShowError(error.what(), kSetupMessageTitle);
     return false;
@@ -631,6 +632,15 @@ static bool SayDeviceComponentMissing(const char* device, const std::string& mis
                   "install it there to use one.",
               "Quorlen - Setup");
   return true;
+}
+
+bool TfrmSetup::PinPadConfigured() {
+  TPINPadDevice pad;
+  int type = 0;
+  std::string name;
+  TDeviceFlags<4> flags;
+  return pad.PINDevice_GetConfiguredDeviceCaps(type, name, flags) == kPinPadSuccess && !name.empty() &&
+         name != kNoPinPadName;
 }
 
 void TfrmSetup::btnPINPadSetupClick() {

@@ -78,6 +78,8 @@ class TfrmSetup : public QDialog {
   void ReadControl(const TSetupSetting& row, std::string& value);
   bool SaveLists();
   void ShowDeviceNames(bool pinPad, bool imager);
+  // Whether this computer has a PIN pad configured, which debit cards need.
+  static bool PinPadConfigured();
   void SetPanelColor(const TSetupSetting& row, const QColor& color);
   void SetEnabledWithLabel(const char* control, bool enabled);
   void ShowCategory(int item);

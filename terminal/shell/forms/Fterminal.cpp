@@ -153,7 +153,7 @@ void TfrmTerminal::BuildMenus() {
           &TfrmTerminal::mnuPrintReceiptClick);
   file->addSeparator();
   connect(AddItem(file, "mnuSetup", "&Setup..."), &QAction::triggered, this, &TfrmTerminal::mnuSetupClick);
-  AddItem(file, "mnuQuorlenServer", "Quorlen &Server");
+  AddItem(file, "mnuQuorlenServer", "&Quorlen Server");
   connect(AddItem(file, "mnuSecurity", "&Log Off"), &QAction::triggered, this, &TfrmTerminal::mnuSecurityClick);
   file->addSeparator();
   connect(AddItem(file, "mnuExit", "E&xit"), &QAction::triggered, this, &TfrmTerminal::mnuExitClick);
@@ -180,7 +180,7 @@ void TfrmTerminal::BuildMenus() {
     if (!page.shortCut.empty()) item->setShortcut(QKeySequence(Q(page.shortCut)));
   }
   transactions->addSeparator();
-  QAction* process = AddItem(transactions, "mnuProcess", "&Process");
+  QAction* process = AddItem(transactions, "mnuProcess", "Proce&ss");
   process->setShortcut(QKeySequence(Qt::Key_F12));
   connect(process, &QAction::triggered, this, &TfrmTerminal::mnuProcessClick);
   QAction* clear = AddItem(transactions, "mnuClear", "&Clear");

@@ -412,6 +412,9 @@ void TfrmTerminal::btnForceSearchClick() {
                                                               {"txtForceAuth", &pick.approvalCode},
                                                               {"txtForcePickedRow", &pick.pickedRow}};
   for (const auto& [box, value] : fills) Control<QLineEdit>(box)->setText(Q(*value));
+  // The completion is booked under the pre-authorisation's receipt, not the
+  // default one; a row without one leaves what the clerk typed.
+  if (!pick.receipt.empty()) Control<QLineEdit>("txtForceRcpt")->setText(Q(pick.receipt));
   // A call of unknown outcome comes without an approval number: the statement's goes there.
   Control(pick.approvalCode.empty() ? "txtForceAuth" : "txtForceAmt")->setFocus();
 }

@@ -258,37 +258,68 @@ TEST_F(CCTermTransTest, TheServersReaderReadsTheEncryptedRequestFieldByField) {
 }
 
 // In local mode a server that does not run is started first, by its path
-// beside this program and with an argument vector, and given time to come up.
-TEST_F(CCTermTransTest, LocalModeStartsTheServerWhenItDoesNotRun) {
-  const std::string stub = WriteServerStub();
+// beside this program and with an argument vector, and the request is written
+// once it runs. One that cannot be started, or does not come up within the
+// start's wait, gets no request at all: the clerk is told at once, and no
+// file is left for a later server to send.
+TEST_F(CCTermTransTest, LocalModeStartsTheServerWhenItDoesNotRunAndWritesOnlyForOneThatRuns) {
   struct Case {
     const char* name;
-    bool serverRuns;
-  } cases[] = {{"the server does not run", false}, {"the server runs", true}};
+    bool serverRuns;  // before the request
+    bool stub;        // a program to start beside this one
+    bool comesUp;     // the started program takes the server's place
+  } cases[] = {{"the server runs", true, false, false},
+               {"the started server comes up", false, true, true},
+               {"the started server never comes up", false, true, false},
+               {"no server program to start", false, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::unlink(Folder("stub-started").c_str());
+    std::filesystem::remove_all(Folder("Quorlen/LocalTran"));
+    const std::string stub = c.stub ? WriteServerStub() : ProgramPath("QorlnSrv.exe");
+    if (!c.stub) ::unlink(stub.c_str());
     if (c.serverRuns) ServerRuns();
-    std::vector<std::chrono::milliseconds> waits;
-    bool requestAtStart = true;
+    // The start's wait on a clock of the test's own: each wait moves it on.
+    auto clock = std::chrono::steady_clock::now();
+    std::chrono::milliseconds waited{0};
     TSubmissionServices services = DefaultSubmissionServices();
+    services.now = [&] { return clock; };
     services.wait = [&](std::chrono::milliseconds time) {
-      waits.push_back(time);
-      for (int i = 0; i < 500 && !FileExists(Folder("stub-started")); ++i) std::this_thread::sleep_for(10ms);
-      requestAtStart = !FolderNames(Folder("Quorlen/LocalTran")).empty();
+      for (int i = 0; i < 3000 && !FileExists(Folder("stub-started")); ++i) std::this_thread::sleep_for(10ms);
+      EXPECT_TRUE(FolderNames(Folder("Quorlen/LocalTran")).empty()) << "nothing is written before the server runs";
+      if (c.comesUp) ServerRuns();
+      clock += time;
+      waited += time;
     };
-    TCCTermTrans(services).WriteRequestFile("\"GETCLIENTINFO\"", "QVXMLREQ", "QVXMLANS");
-    if (c.serverRuns) {
-      EXPECT_TRUE(waits.empty());
-      EXPECT_FALSE(FileExists(Folder("stub-started")));
-    } else {
-      EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{3000ms});
-      EXPECT_EQ(root_.Read("stub-started"), stub + "|0\n");
-      EXPECT_FALSE(requestAtStart) << "the request is written after the start";
+    std::string error;
+    try {
+      TCCTermTrans(services).WriteRequestFile("\"GETCLIENTINFO\"", "QVXMLREQ", "QVXMLANS");
+    } catch (const EQuorlenError& raised) {
+      error = raised.what();
     }
-    EXPECT_TRUE(FileExists(JoinPath(Folder("Quorlen/LocalTran"), base_ + (c.serverRuns ? "_1" : "") + ".QVXMLREQ")));
+    const bool written = c.serverRuns || c.comesUp;
+    EXPECT_EQ(FolderNames(Folder("Quorlen/LocalTran")).size(), written ? 1u : 0u);
+    EXPECT_EQ(error.empty(), written) << error;
+    if (!written) {
+      EXPECT_EQ(error.rfind(kServerNotRunningClerkText, 0), 0u) << error;
+    }
+    EXPECT_EQ(FileExists(Folder("stub-started")), c.stub);
+    if (c.stub) {
+      EXPECT_EQ(root_.Read("stub-started"), stub + "|0\n");
+    }
+    // A start that came up is not waited for longer; one that never comes up, the start's wait.
+    if (c.stub && !c.comesUp) {
+      EXPECT_GE(waited, TSubmissionServices{}.serverStartWait);
+    }
+    if (c.comesUp) {
+      EXPECT_LT(waited, TSubmissionServices{}.serverStartWait);
+    }
+    if (!c.stub && !c.serverRuns) {
+      EXPECT_EQ(waited, 0ms) << "a program that cannot start is not waited for";
+    }
+    ReleaseServer();
+    if (c.stub) ::unlink(stub.c_str());
   }
-  ::unlink(stub.c_str());
 }
 
 }  // namespace

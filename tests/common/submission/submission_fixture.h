@@ -58,6 +58,7 @@ class SubmissionTest : public SettingsTest {
     serverLock_ = std::make_unique<TNamedLock>(kServerLockName);
     ASSERT_TRUE(serverLock_->Acquire());
   }
+  void ReleaseServer() { serverLock_.reset(); }
 
   // The request a file of card data holds: one encrypted line and CR LF.
   static std::string DecryptedRequest(const std::string& content) {

@@ -1,5 +1,6 @@
 // The monitor window, the tray icon and the hidden main form, headless.
 #include <QApplication>
+#include <QFileDialog>
 #include <QPointer>
 #include <QLabel>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFontMetrics>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "common/system/transact_log.h"
 #include "platform/event_log.h"
 #include "platform/named_lock.h"
+#include "platform/system_root.h"
 #include "server/installation/default_installation.h"
 #include "server/shell/forms/Fmonitor.h"
 #include "server/shell/forms/Fmonitorsplash.h"
@@ -185,6 +188,26 @@ TEST_F(MonitorFormTest, TheTimeColumnFitsItsTextAndTheDescriptionTakesTheRest) {
   if (const char* folder = std::getenv("QUORLEN_SCREENSHOT_DIR")) {
     EXPECT_TRUE(monitor_->grab().save(QString(folder) + "/monitor.png"));
   }
+}
+
+// Save Log As starts in the folder of the log file the server writes, not
+// in the folder the server was started from.
+TEST_F(MonitorFormTest, SaveLogAsStartsInTheLogFolder) {
+  ASSERT_TRUE(ForceDirectories(root_.File("logs")));
+  root_.Write("Quorlen/QorlnSrv.ini", "[LOGGING]\r\nLOGFILENAME=" + root_.File("logs/QorlnSrv.log") + "\r\n");
+  const std::filesystem::path startedFrom = std::filesystem::current_path();
+  std::filesystem::current_path(root_.File(""));
+  QString shown;
+  QTimer::singleShot(0, [&] {
+    Eventually([] { return QApplication::activeModalWidget() != nullptr; });
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (dialog == nullptr) return;
+    shown = dialog->directory().absolutePath();
+    dialog->reject();
+  });
+  monitor_->SaveAs1Click();
+  std::filesystem::current_path(startedFrom);
+  EXPECT_EQ(shown.toStdString(), std::filesystem::canonical(root_.File("logs")).string());
 }
 
 TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor) {

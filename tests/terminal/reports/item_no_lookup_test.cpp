@@ -199,6 +199,7 @@ TEST_F(ItemNoLookupTest, SearchAndReturnedValues) {
   EXPECT_EQ(picked.approvalCode, "A12");
   EXPECT_EQ(picked.merchantId, "MID-1");
   EXPECT_EQ(picked.pickedRow, "");
+  EXPECT_EQ(picked.receipt, "R12");
   EXPECT_EQ(lookup->Picked(5).itemNumber, "");
 }
 

@@ -61,7 +61,7 @@ TEST(TerminalEntryPointsTest, TheDefaultSaysNotInThisBuildAndThePickersCancel) {
   entryPoints.ShowReportsDialog();
   entryPoints.ShowTranLookupDialog();
   entryPoints.ShowConcordTranLookupDialog();
-  TTransactionPick pick{"12", "10.00", "M1", "A1", "1226", "4111", ""};
+  TTransactionPick pick{"12", "10.00", "M1", "A1", "1226", "4111", "", ""};
   EXPECT_FALSE(entryPoints.SelectTransactionItem("V", pick));
   EXPECT_EQ(pick.itemNumber, "");
   EXPECT_EQ(pick.amount, "");

@@ -252,7 +252,7 @@ class TFakePicker : public TTerminalEntryPoints {
   std::string kind;
   TTransactionPick presets;
   TGiftTransactionPick giftPick;
-  TTransactionPick chosen{"0007", "25.00", "0001", "AP1234", "1229", "4111111111111111", ""};
+  TTransactionPick chosen{"0007", "25.00", "0001", "AP1234", "1229", "4111111111111111", "", ""};
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
@@ -325,7 +325,7 @@ TEST_F(PageHandlersTest, ACallOfUnknownOutcomeOpensTheBoxOfTheStatementsNumber) 
   EXPECT_TRUE(item->isReadOnly());
   EXPECT_EQ(WindowFocus(), "btnProcess");
 
-  picker->chosen = {"", "15.75", "0001", "", "1229", "4111111111111111", "06/15/26 09:00:00"};
+  picker->chosen = {"", "15.75", "0001", "", "1229", "4111111111111111", "06/15/26 09:00:00", ""};
   form_->btnItemBrowseClick();
   EXPECT_EQ(Text("txtVoidItem"), "");
   EXPECT_EQ(Text("txtVoidPickedRow"), "06/15/26 09:00:00");

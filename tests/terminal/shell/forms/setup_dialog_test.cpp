@@ -306,9 +306,41 @@ TEST_F(SetupDialogTest, OpeningAndClosingWithoutAnEditWritesNothingAndAsksNothin
   EXPECT_FALSE(FileExists(root_.File("Quorlen/Clerk.dat")));
 }
 
+// Debit cards on with no PIN pad configured: the save goes, and the owner is
+// told at once that no debit card can be taken yet, not the clerk at Process.
+TEST_F(SetupDialogTest, DebitWithoutAPinPadIsSavedWithAWarning) {
+  const struct {
+    const char* name;
+    bool pad;
+    bool debit;
+    bool warned;
+  } cases[] = {{"debit, no pad", false, true, true},
+               {"debit and a pad", true, true, false},
+               {"no debit, no pad", false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetDeviceFolderForTesting(c.pad ? testing::BuildDir() + "/tests/peers/devices" : root_.File("no-devices"));
+    prompt_->ClearShown();
+    TfrmSetup form;
+    form.Control<QAbstractButton>("chkDebit")->setChecked(c.debit);
+    form.Control<QAbstractButton>("chkRequireZip")->click();
+    ASSERT_TRUE(form.btnSaveClick());
+    EXPECT_EQ(IniKeys().at("GENERAL/USEDEBIT"), c.debit ? "1" : "0");
+    if (!c.warned) {
+      EXPECT_TRUE(prompt_->Shown().empty());
+      continue;
+    }
+    ASSERT_EQ(prompt_->Shown().size(), 1u);
+    EXPECT_EQ(prompt_->Shown()[0].text, kDebitWithoutPinPad);
+    EXPECT_EQ(prompt_->Shown()[0].icon, TPromptIcon::Warning);
+  }
+}
+
 // ---- Edits and the keys they write -----------------------------------------------
 
 TEST_F(SetupDialogTest, EachEditWritesItsKeysAndNothingElse) {
+  // A PIN pad is configured, so that turning debit on asks nothing.
+  UseSimulatedDevices();
   {
     // A save without edits brings every key of the dialog into the file.
     TfrmSetup form;

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -18,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 
 #include "common/system/system_helpers.h"
 #include "platform/named_lock.h"
@@ -220,6 +223,26 @@ TEST_F(TerminalPagesTest, TitleAndCurrentPage) {
   form.ConfigurePages();
   EXPECT_EQ(form.windowTitle().toStdString(), "Quorlen 6.1  -  Main Street");
   EXPECT_EQ(form.CurrentPage(), 1);
+}
+
+TEST_F(TerminalPagesTest, EachMenuGivesEachLetterToOneItemOnly) {
+  TfrmTerminal form;
+  int menus = 0;
+  for (QAction* entry : form.menuBar()->actions()) {
+    if (entry->menu() == nullptr) continue;
+    ++menus;
+    std::map<QChar, QString> taken;
+    for (QAction* item : entry->menu()->actions()) {
+      const QString text = item->text();
+      const qsizetype at = text.indexOf('&');
+      if (item->isSeparator() || at < 0 || at + 1 >= text.size()) continue;
+      const QChar key = text.at(at + 1).toUpper();
+      EXPECT_FALSE(taken.contains(key)) << entry->text().toStdString() << ": \"" << text.toStdString()
+                                        << "\" and \"" << taken[key].toStdString() << "\" both take " << key.toLatin1();
+      taken[key] = text;
+    }
+  }
+  EXPECT_EQ(menus, 4);
 }
 
 // ---- SelectPage and the navigation bar --------------------------------------------------
@@ -558,13 +581,14 @@ class TFakePicker : public TTerminalEntryPoints {
   bool picks = true;
   std::string merchantId = "0001";
   std::string pickedRow;
+  std::string receipt = "1001";
   std::string kind;
   TTransactionPick presets;
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow};
+    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow, receipt};
     return true;
   }
 };
@@ -599,8 +623,15 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     EXPECT_EQ(Text(form, "txtForceAmt"), "25.00");
     EXPECT_EQ(Text(form, "txtForceAuth"), "AP1234");
     EXPECT_EQ(Text(form, "txtForceExp"), "1229");
+    // The completion carries the pre-authorisation's receipt number.
+    EXPECT_EQ(Text(form, "txtForceRcpt"), "1001");
     EXPECT_EQ(Focused(), "txtForceAmt");
     EXPECT_EQ(Text(form, "txtForcePickedRow"), "");
+    // A row without one leaves the receipt the clerk typed.
+    form.Control<QLineEdit>("txtForceRcpt")->setText("2002");
+    picker->receipt.clear();
+    form.btnForceSearchClick();
+    EXPECT_EQ(Text(form, "txtForceRcpt"), "2002");
 
     // A call of unknown outcome: its name stays with the page, unseen, until
     // the next pick or the page is cleared.

@@ -9,6 +9,7 @@
 
 #include "common/base/qv_exception.h"
 #include "common/crypto/qv_encrypt.h"
+#include "common/submission/cc_term_trans.h"
 #include "common/system/system_helpers.h"
 #include "platform/message_window.h"
 #include "tests/common/submission/folder_server_peer.h"
@@ -76,8 +77,11 @@ TEST_F(NotCapturedForceTest, LocalModeStartsTheServerWhenItsWindowDoesNotAnswer)
   const std::string stub = WriteServerStub();
   struct Case {
     const char* name;
-    bool windowAnswers;
-  } cases[] = {{"the window answers", true}, {"no window", false}};
+    bool windowAnswers;  // before the request
+    bool comesUp;        // the started server's window answers
+  } cases[] = {{"the window answers", true, false},
+               {"the started server's window comes up", false, true},
+               {"no window comes up", false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ::unlink(Folder("stub-started").c_str());
@@ -85,23 +89,43 @@ TEST_F(NotCapturedForceTest, LocalModeStartsTheServerWhenItsWindowDoesNotAnswer)
     TMessageWindow window;
     if (c.windowAnswers) { ASSERT_TRUE(window.Create(kMonitorWindowClass, [](unsigned) {})); }
     std::vector<std::chrono::milliseconds> waits;
-    bool requestBeforeTheWait = true;
+    bool requestBeforeTheWait = false;
+    // The start's wait on a clock of the test's own: each wait moves it on.
+    auto clock = std::chrono::steady_clock::now();
     TSubmissionServices services = DefaultSubmissionServices();
+    services.now = [&] { return clock; };
     services.wait = [&](std::chrono::milliseconds time) {
       waits.push_back(time);
       for (int i = 0; i < 500 && !FileExists(Folder("stub-started")); ++i) std::this_thread::sleep_for(10ms);
       std::error_code ignored;
-      requestBeforeTheWait = std::filesystem::directory_iterator(Folder("Quorlen/LocalTran"), ignored) !=
-                             std::filesystem::directory_iterator();
+      requestBeforeTheWait = requestBeforeTheWait ||
+                             std::filesystem::directory_iterator(Folder("Quorlen/LocalTran"), ignored) !=
+                                 std::filesystem::directory_iterator();
+      if (c.comesUp && waits.size() == 1) { ASSERT_TRUE(window.Create(kMonitorWindowClass, [](unsigned) {})); }
+      clock += time;
     };
-    const std::string answer =
-        WriteForceRequest({"4111111111111111", "1209", "100", "A", "C", "1"}, NotCapturedServices(services));
-    EXPECT_TRUE(FileExists(answer.substr(0, answer.size() - 3) + "req"));
+    std::string answer;
+    std::string error;
+    try {
+      answer = WriteForceRequest({"4111111111111111", "1209", "100", "A", "C", "1"}, NotCapturedServices(services));
+    } catch (const EQuorlenError& raised) {
+      error = raised.what();
+    }
+    if (c.windowAnswers || c.comesUp) {
+      EXPECT_TRUE(error.empty()) << error;
+      EXPECT_TRUE(FileExists(answer.substr(0, answer.size() - 3) + "req"));
+    } else {
+      // Nothing is written for a server that never came up: no file waits for a later one.
+      EXPECT_EQ(error.rfind(kServerNotRunningClerkText, 0), 0u) << error;
+      std::error_code ignored;
+      EXPECT_TRUE(std::filesystem::directory_iterator(Folder("Quorlen/LocalTran"), ignored) ==
+                  std::filesystem::directory_iterator());
+    }
     if (c.windowAnswers) {
       EXPECT_TRUE(waits.empty());
       EXPECT_FALSE(FileExists(Folder("stub-started")));
     } else {
-      EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>{3000ms});
+      EXPECT_FALSE(waits.empty());
       EXPECT_EQ(root_.Read("stub-started"), stub + "|0\n");
       EXPECT_FALSE(requestBeforeTheWait) << "the request is written after the start";
     }
