@@ -9,31 +9,38 @@
 
 namespace quorlen::bench {
 
-std::chrono::nanoseconds ProcessCpuTime(pid_t pid) {
+namespace {
+
+// The sum over the process's threads of what `count` reads from each one's
+// file `name`; a thread that ended meanwhile is simply not counted.
+template <typename Count>
+long long SumOverThreads(pid_t pid, const char* name, Count count) {
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
   DIR* dir = ::opendir(tasks.c_str());
   if (dir == nullptr) throw std::runtime_error("cannot read " + tasks);
   long long total = 0;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    // The first field of schedstat is the thread's time on a processor in ns;
-    // a thread that ended meanwhile is simply not counted.
-    std::ifstream in(tasks + "/" + entry->d_name + "/schedstat");
-    long long running = 0;
-    if (in >> running) total += running;
+    std::ifstream in(tasks + "/" + entry->d_name + "/" + name);
+    total += count(in);
   }
   ::closedir(dir);
-  return std::chrono::nanoseconds(total);
+  return total;
+}
+
+}  // namespace
+
+std::chrono::nanoseconds ProcessCpuTime(pid_t pid) {
+  // The first field of schedstat is the thread's time on a processor in ns.
+  return std::chrono::nanoseconds(SumOverThreads(pid, "schedstat", [](std::ifstream& in) {
+    long long running = 0;
+    return in >> running ? running : 0LL;
+  }));
 }
 
 long long VoluntarySwitches(pid_t pid) {
-  const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
-  DIR* dir = ::opendir(tasks.c_str());
-  if (dir == nullptr) throw std::runtime_error("cannot read " + tasks);
-  long long total = 0;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    std::ifstream in(tasks + "/" + entry->d_name + "/status");
+  return SumOverThreads(pid, "status", [](std::ifstream& in) {
+    long long total = 0;
     std::string line;
     while (std::getline(in, line)) {
       if (line.rfind("voluntary_ctxt_switches:", 0) != 0) continue;
@@ -41,9 +48,8 @@ long long VoluntarySwitches(pid_t pid) {
       long long count = 0;
       if (fields >> count) total += count;
     }
-  }
-  ::closedir(dir);
-  return total;
+    return total;
+  });
 }
 
 long PeakResidentKb(pid_t pid) {
