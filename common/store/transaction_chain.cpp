@@ -49,6 +49,22 @@ std::string HostNumberKey(const std::string& number) {
   return first == std::string::npos ? "0" : text.substr(first);
 }
 
+std::string RefundedSaleKey(const std::string& itemNo, const std::string& batchNo) {
+  return HostNumberKey(itemNo) + "/" + HostNumberKey(batchNo);
+}
+
+std::int64_t RefundedCents(std::span<const TItemChain> chains, const TItemChain& sale) {
+  std::int64_t cents = 0;
+  for (const std::size_t index : sale.Returns) {
+    const TItemChain& refund = chains[index];
+    std::int64_t held = 0;
+    const std::string& text = refund.Cents;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), held);
+    if (!refund.Candidate.Voided && error == std::errc() && end == text.data() + text.size()) cents += held;
+  }
+  return cents;
+}
+
 namespace {
 
 void Add(std::vector<std::string>& values, const std::string& value) {
@@ -105,6 +121,19 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
       continue;
     }
     if (item.empty()) continue;
+    // The sale a return by reference refunds, as the chains stand when the
+    // return was given.
+    std::size_t refunded = std::string::npos;
+    if (kind->Kind == C::Return && !row.Refunds.empty()) {
+      const std::size_t slash = row.Refunds.find('/');
+      if (slash != std::string::npos) {
+        const TItemChain* sale = of(HostNumberKey(row.Refunds.substr(0, slash)),
+                                    HostNumberKey(row.Refunds.substr(slash + 1)));
+        if (sale != nullptr && sale->Candidate.Kind == C::Sale) {
+          refunded = static_cast<std::size_t>(sale - chains.data());
+        }
+      }
+    }
     TItemChain* chain = of(item, batch);
     if (kind->Role == R::Ends) {
       if (chain != nullptr) chain->Candidate.Voided = true;
@@ -126,6 +155,9 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
       Add(Values(*chain, TOriginalKey::Item), item + "/" + batch);
     }
     Take(*chain, *kind, row);
+    if (refunded != std::string::npos) {
+      chains[refunded].Returns.push_back(static_cast<std::size_t>(chain - chains.data()));
+    }
   }
   return chains;
 }

@@ -57,6 +57,9 @@ struct TChainRow {
   // The host took it and the issuer refused it (a partial reversal): it
   // changed nothing.
   bool Refused = false;
+  // ORIGHOSTTRANSID of a return by reference: the sale it refunds, as
+  // "item/batch" (RefundedSaleKey).
+  std::string Refunds;
 };
 
 // One transaction at the host that numbers its items in batches. Its
@@ -73,6 +76,8 @@ struct TItemChain {
   // A later transaction was given its item and batch: the item number names
   // that one at the host now.
   bool Renumbered = false;
+  // The chains of the returns that name it as the sale they refund.
+  std::vector<std::size_t> Returns;
 };
 
 // The chains of `rows` (oldest first), keyed by item and batch. A void ends
@@ -84,5 +89,11 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows);
 
 // An item or batch number as a key: "0012" is 12.
 std::string HostNumberKey(const std::string& number);
+
+// What a return's row keeps of the sale it refunds: its item and batch.
+std::string RefundedSaleKey(const std::string& itemNo, const std::string& batchNo);
+
+// The cents the standing (not voided) returns of `sale` refunded.
+std::int64_t RefundedCents(std::span<const TItemChain> chains, const TItemChain& sale);
 
 }  // namespace quorlen

@@ -222,6 +222,7 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     row.BatchNo = Field(database, "BATCHNO");
     row.ApprovalCode = Field(database, "APPROVALCODE");
     row.Completed = Field(database, "ORIGHOSTTRANSID");
+    row.Refunds = Trim(row.Completed);
     row.Receipt = Field(database, "RECEIPTNO_RAW");
     row.Cents = Field(database, "AMT");
     row.PosEntryMode = Field(database, "POSENTRYMODE");
@@ -252,6 +253,7 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
       found.BatchNo = chain.BatchNo;
       found.PosEntryMode = chain.PosEntryMode;
       found.Cents = chain.Cents;
+      found.RefundedCents = RefundedCents(chains, chain);
       return TItemOutcome::Found;
     }
     case TOriginalOutcome::Ambiguous:
@@ -268,6 +270,15 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     return TItemOutcome::HeldForAnother;
   }
   return TItemOutcome::NotFound;
+}
+
+void NameRefundedSale(const std::string& qvid, const std::string& sale) {
+  if (Trim(qvid).empty() || sale.empty()) return;
+  TQVDatabase database;
+  database.ExecWaiting(
+      "update qvtransaction set ORIGHOSTTRANSID = ? where QVID = ? and trantype in (4, 5)"
+      " and ifnull(ORIGHOSTTRANSID, '') = ''",
+      {sale, RowId(qvid)});
 }
 
 TOriginalOutcome FindPreAuthorization(TFollowUp kind, const std::string& account, const TOriginalAsk& request,

@@ -44,9 +44,16 @@ struct TOriginalItem {
   std::string BatchNo;
   std::string PosEntryMode;
   std::string Cents;  // what the transaction holds now
+  // What the standing returns that name it refunded already.
+  std::int64_t RefundedCents = 0;
 };
 TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
                               const std::string& merchantId, const std::string& bankId, TOriginalItem& found);
+
+// Names in the approved return's row `qvid` the sale it refunds (`sale`, as
+// RefundedSaleKey gives it), so that the sale's later returns count it. The
+// host gets no sale with a return: only the row keeps it.
+void NameRefundedSale(const std::string& qvid, const std::string& sale);
 
 // The approved pre-authorisation of the last 60 days that a completion names
 // (kind Completion: by approval code; ForceLookup: by the raw receipt and the

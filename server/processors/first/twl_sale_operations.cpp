@@ -16,6 +16,7 @@
 #include "common/system/transact_log.h"
 #include "platform/error_info.h"
 #include "server/processors/base/due_reversals.h"
+#include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
 #include "server/processors/base/lost_link_calls.h"
 
@@ -89,24 +90,44 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
   });
 }
 
+namespace {
+
+// An approved return stays approved whatever comes of naming its sale: a row
+// that could not be written to is traced.
+void NameTheRefundedSale(const TQVTran& tran, const std::string& sale) {
+  try {
+    NameRefundedSale(tran.QVID, sale);
+  } catch (const std::exception& e) {
+    TransactLog(true, 0, std::string("ERROR: NameRefundedSale- ") + e.what());
+  }
+}
+
+}  // namespace
+
 void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, IRetailRef retail) {
   Guarded("ReturnTransaction", tran, [&] {
     ReloadSettings();
     FillMerchantFields(tran);
-    if (!isOverride && !ReturnByReferenceGoes(tran)) return;
+    // The sale a return by reference refunds; its row names it.
+    std::string sale;
+    if (!isOverride && !ReturnByReferenceGoes(tran, sale)) return;
     // A return given as a negative amount is sent positive.
     const ComLong sent = Cents(tran.AMOUNT, true);
-    const bool answered =
-        Call(tran, retail, isOverride ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
-          return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(isOverride),
-                                            Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK), tran.ACCOUNT,
-                                            tran.EXPIRATION, "", "", 0, 0, 0, "", "", ClerkId(tran.CLERK),
-                                            tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, tran.CLERK, tran.RECEIPT,
-                                            tran.REGISTER, FAppCode);
-        });
-    if (!answered) return;
-    GetTranResultCode(tran);
-    if (OverrideDuplicate(tran, isOverride)) ReturnTransaction(tran, true, retail);
+    // A duplicate is sent again as an override where the store accepts them.
+    for (bool override = isOverride;; override = true) {
+      const bool answered =
+          Call(tran, retail, override ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
+            return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(override),
+                                              Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK),
+                                              tran.ACCOUNT, tran.EXPIRATION, "", "", 0, 0, 0, "", "",
+                                              ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE,
+                                              tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
+          });
+      if (!answered) return;
+      GetTranResultCode(tran);
+      if (tran.RESULT_SUCCESS && !sale.empty()) NameTheRefundedSale(tran, sale);
+      if (!OverrideDuplicate(tran, override)) return;
+    }
   });
 }
 

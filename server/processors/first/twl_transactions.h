@@ -37,10 +37,12 @@ IRetail& RetailOf(const IRetailRef& retail);
 void DeclineWithTrace(TQVTran& tran, const std::string& text);
 
 // Whether a return that names the sale it refunds (its item and batch) may
-// go: the sale named must be live and hold at least the return's amount. A
-// sale the store does not hold goes as named. False, with the record
-// declined and nothing sent, otherwise.
-bool ReturnByReferenceGoes(TQVTran& tran);
+// go: the sale named must be live and hold at least the return's amount
+// beside the refunds its standing returns made already. A sale the store
+// does not hold goes as named. False, with the record declined and nothing
+// sent, otherwise. `sale` is the sale found (RefundedSaleKey), for the
+// return's row to name; empty when none is.
+bool ReturnByReferenceGoes(TQVTran& tran, std::string& sale);
 
 class TTWLRetailTransactions : public TUnavailableTWLTransactions {
  public:

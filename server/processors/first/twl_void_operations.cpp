@@ -9,6 +9,7 @@
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
 #include "common/store/report_utility.h"
+#include "common/store/transaction_chain.h"
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "server/core/tran_utilities.h"
@@ -143,13 +144,25 @@ bool TakeOriginalItem(TQVTran& tran, TFollowUp kind, TOriginalItem& found) {
   return false;
 }
 
-bool ReturnByReferenceGoes(TQVTran& tran) {
+bool ReturnByReferenceGoes(TQVTran& tran, std::string& sale) {
+  sale.clear();
   if (Trim(tran.ITEMNO).empty()) return true;
   TOriginalItem found;
   if (!TakeOriginalItem(tran, TFollowUp::ReturnByReference, found)) return false;
-  const int64_t asked = StrToPennies(tran.AMOUNT);
-  if (found.Cents.empty() || (asked < 0 ? -asked : asked) <= StrToPennies(CentsAsDollars(found.Cents))) return true;
-  DeclineWithTrace(tran, kReturnOverSale);
+  if (found.Cents.empty()) return true;
+  int64_t asked = StrToPennies(tran.AMOUNT);
+  if (asked < 0) asked = -asked;
+  const int64_t held = StrToPennies(CentsAsDollars(found.Cents));
+  if (asked + found.RefundedCents <= held) {
+    sale = RefundedSaleKey(found.ItemNo, found.BatchNo);
+    return true;
+  }
+  if (found.RefundedCents == 0) {
+    DeclineWithTrace(tran, kReturnOverSale);
+  } else {
+    DeclineWithTrace(tran, "Return - the refunds of the sale would exceed it: it holds " + CentsToAmountText(held) +
+                               ", " + CentsToAmountText(found.RefundedCents) + " returned already.  Nothing was sent.");
+  }
   return false;
 }
 

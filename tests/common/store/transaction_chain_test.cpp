@@ -93,6 +93,45 @@ TEST(TransactionChain, ATransactionGivenAHeldItemNumberBeginsItsOwnChain) {
   EXPECT_TRUE(chains[1].Candidate.Carries(K::ApprovalCode, "PA1"));
 }
 
+// Which returns count against a sale: those naming its item and batch as the
+// row keeps them, not voided, given while its item was the sale's.
+TEST(TransactionChain, TheStandingReturnsThatNameASaleAreItsRefunds) {
+  auto returning = [](std::int64_t id, const char* item, const char* cents, const char* sale) {
+    TChainRow row{id, 4, item, "21", "", "", "", cents, ""};
+    row.Refunds = sale;
+    return row;
+  };
+  struct Case {
+    const char* name;
+    std::vector<TChainRow> later;  // after the sale, item 1 of batch 21, 49.00
+    std::int64_t refunded;
+  };
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"two returns naming it", {returning(2, "2", "-4000", "1/21"), returning(3, "3", "-900", "1/21")}, 4900},
+      {"named with leading zeros", {returning(2, "2", "-4000", "0001/0021")}, 4000},
+      {"a voided return frees its amount",
+       {returning(2, "2", "-4900", "1/21"), {3, 6, "2", "21", "", "", "", "-4900", ""},
+        returning(4, "4", "-1000", "1/21")},
+       1000},
+      {"a return naming another item or batch, or none",
+       {returning(2, "2", "-4000", "1/22"), returning(3, "3", "-4000", "5/21"), returning(4, "4", "-4000", "")},
+       0},
+      {"a return naming its item once another transaction holds it",
+       {{2, 1, "1", "21", "100002", "", "R2", "4900", ""}, returning(3, "3", "-4900", "1/21")},
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<TChainRow> rows = {{1, 1, "1", "21", "100001", "", "R1", "4900", ""}};
+    rows.insert(rows.end(), c.later.begin(), c.later.end());
+    const std::vector<TItemChain> chains = ItemChains(rows);
+    ASSERT_FALSE(chains.empty());
+    EXPECT_EQ(RefundedCents(chains, chains[0]), c.refunded);
+  }
+  EXPECT_EQ(RefundedSaleKey("0012", "0003"), "12/3");
+}
+
 // A sale, its adjustment, and a like return: the follow-ups of each kind.
 TEST(TransactionChain, AFollowUpFindsTheChainByAnyRowAndTakesItsKindsOnly) {
   const std::vector<TChainRow> rows = {
