@@ -944,6 +944,31 @@ TEST_F(RequestLinesTest, AReplayKilledWhileKeepingALineKeepsEachLineOnceInItsErr
   }
 }
 
+// A replay killed once its first line was answered, restarted while its
+// ".err" file cannot be written (a folder stands in its name): the lines the
+// start answers not sent are put back in the offline file, never dropped.
+TEST_F(RequestLinesTest, LinesTheStartCannotKeepInTheErrFileGoBackToTheOfflineFile) {
+  const std::vector<TLine> spell = {NextLine(), NextLine(), NextLine()};
+  std::vector<std::string> lines;
+  for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+  StartAgain(true);
+  for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+  testing::AskToStopAt("QorlnSrv", kStepLineJournalled);
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  KillWhenStopped(kStepLineJournalled);
+  if (HasFatalFailure()) return;
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  std::filesystem::create_directories(kept);
+  LaunchServer();
+  ExpectTakenBack(1);
+  EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+  std::vector<std::string> waiting;
+  EXPECT_TRUE(ReadOfflineRequestLines(waiting));
+  EXPECT_EQ(waiting, (std::vector<std::string>{lines[1], lines[2]})) << Log();
+  EXPECT_NE(Log().find("2 of them are put back in " + OfflineRequestFilePath()), std::string::npos) << Log();
+}
+
 // A replay whose first line the host answers only after the link's time-out
 // (its outcome unknown), killed once that line is placed and before its
 // answer is journalled: the start answers it from its row, which keeps it
