@@ -197,9 +197,13 @@ int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, u
   return fd;
 }
 
+int OpenFolderFileToAppend(const std::string& path, struct stat& st) {
+  return OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, "Cannot append to", st);
+}
+
 void AppendFolderLine(const std::string& path, const std::string& line) {
   struct stat st;
-  const int fd = OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, "Cannot append to", st);
+  const int fd = OpenFolderFileToAppend(path, st);
   if (!WriteAll(fd, line + "\r\n")) CloseAndRaise(fd, "Cannot append to", path);
   ::close(fd);
 }

@@ -75,6 +75,9 @@ void WriteFolderFile(const std::string& path, const std::string& bytes, unsigned
 int WriteFolderFileUnsynced(const std::string& path, const std::string& bytes, unsigned mode = kGroupReadFileMode);
 // Appends one line and CR LF, creating the file when it is missing.
 void AppendFolderLine(const std::string& path, const std::string& line);
+// The file open to append to (created when missing), `st` its status; the
+// caller closes it.
+int OpenFolderFileToAppend(const std::string& path, struct stat& st);
 
 // Whether the path (not followed) still names the identified file.
 bool IsSameFolderFile(const std::string& path, const TFileIdentity& identity);

@@ -16,6 +16,8 @@
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/replay_folder.h"
 #include "server/intake/replay_line_places.h"
+#include "server/intake/err_line_marks.h"
+#include "platform/test_stop_point.h"
 #include "common/system/sys_event_log.h"
 #include "server/intake/request_codes.h"
 #include "server/core/answer_text.h"
@@ -296,6 +298,7 @@ void TICVQVRequestFile::KeepReplayLine(const TQVTran& tran) {
       ReplayLineRuleOf(OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION));
   if (rule.place == TReplayLinePlace::KeptToSendAgain) {
     AppendToErrorFile(tran.REQUESTLINE);
+    TestStopPoint(kStepReplayLinePlaced);
     return;
   }
   // The processor may have acted on it: never into the file sent again
@@ -306,6 +309,7 @@ void TICVQVRequestFile::KeepReplayLine(const TQVTran& tran) {
   if (TSysEventLog* audit = SysEventLog()) {
     audit->LogTransactionEvent("", "Offline replay", text, folder_ + baseName_, tran.TRANSACTIONTYPE, true);
   }
+  TestStopPoint(kStepReplayLinePlaced);
 }
 
 void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
@@ -315,7 +319,8 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
     const TQVEncrypt cipher;
     const std::string encrypted = cipher.EncryptString(line);
     if (encrypted.empty()) throw EQuorlenError("Cannot encrypt the request line for " + path);
-    AppendFolderLine(path, encrypted);
+    // Once for its line, however often a start answers the line again.
+    AddErrLineOnce(path, answeringLine_, encrypted);
   } catch (const std::exception& e) {
     TraceError("AppendToErrorFile", e);
     // Not kept where the owner sends it again from: the replay goes no

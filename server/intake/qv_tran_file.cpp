@@ -91,10 +91,12 @@ std::string TQVTranFile::AuditLocation(const TQVTran& tran) const {
   return tran.REQUESTFOLDER + tran.REQUESTBASENAME;
 }
 
-void TQVTranFile::AddAnswer(TQVTran& tran) {
+void TQVTranFile::AddAnswer(TQVTran& tran, const std::string& lineKey) {
   TRequestFile::AuditAnswer(tran, AuditLocation(tran));
   if (format_ == nullptr) return;
+  format_->AnswersLine(lineKey);
   format_->AddTransactionResultToAnswerFile(tran);
+  format_->AnswersLine({});
 }
 
 bool TQVTranFile::Finish(TRequest& request) {

@@ -33,7 +33,8 @@ class TQVTranFile {
   int Count();
   bool GetTran(int index, TQVTran& tran);
   // The audit entry, then the format's answer for the record.
-  void AddAnswer(TQVTran& tran);
+  // `lineKey`: the line's key, RequestLineOf (TRequestFile::AnswersLine).
+  void AddAnswer(TQVTran& tran, const std::string& lineKey = {});
   // True whenever a format object exists, whatever the format's own result.
   bool Finish(TRequest& request);
   void Clear();

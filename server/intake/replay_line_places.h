@@ -18,6 +18,10 @@
 
 namespace quorlen {
 
+// The server's step of a replayed line: placed by its outcome (added to the
+// ".err" file, or named to the owner), its answer not journalled yet.
+inline constexpr const char* kStepReplayLinePlaced = "replay-line-placed";
+
 enum class TReplayLinePlace { Answered, KeptToSendAgain, StaysWithRow };
 
 struct TReplayLineRule {

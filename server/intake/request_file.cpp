@@ -114,7 +114,8 @@ std::string HeldLineKey(const std::string& fileKey, int index) {
 }
 
 bool TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
-                                 const std::function<void(TQVTran&)>& outcome, std::string& entry) {
+                                 const std::function<void(TQVTran&)>& outcome, std::string& entry,
+                                 const std::string& lineKey) {
   requestKind_ = TRequest::kFileRequest;
   requestPath_ = requestPath;
   SetFileName(requestPath);
@@ -124,7 +125,9 @@ bool TRequestFile::AnswerEntryOf(const std::string& requestPath, int index,
   outcome(tran);
   const std::size_t before = journaled_.size();
   collecting_ = true;
+  AnswersLine(lineKey);
   AddTransactionResultToAnswerFile(tran);
+  AnswersLine({});
   collecting_ = false;
   entry = journaled_.substr(before);
   return true;

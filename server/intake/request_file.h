@@ -161,8 +161,10 @@ class TRequestFile {
   // file holds it once `outcome` has set the record's result, into `entry`
   // (empty for a kind the format's answer gives no entry of its own, as a
   // fixed record's batch request). False when the line cannot be read.
+  // `lineKey`: the line's key (HeldLineKey), which keeps what its answer
+  // keeps once however often it is answered (AnswersLine).
   bool AnswerEntryOf(const std::string& requestPath, int index, const std::function<void(TQVTran&)>& outcome,
-                     std::string& entry);
+                     std::string& entry, const std::string& lineKey = {});
   // The whole answer file of a request none of whose answers was given before
   // the stop, once AnswerEntryOf built every one of them: written as a
   // finished request writes its answer. It needs no journal to be read back,
@@ -172,6 +174,10 @@ class TRequestFile {
   // The request line (call_journal.h) of transaction `index` of the file
   // request this object holds; empty for any other request.
   std::string RequestLineOf(int index) const;
+  // The key of the line the next answer is for (empty for none known): what
+  // an answer keeps beside it (a replayed line in its ".err" file) is kept
+  // once for the line, whatever start answers it again.
+  void AnswersLine(const std::string& lineKey) { answeringLine_ = lineKey; }
 
   // Puts the answer of a request held when the server stopped in place as a
   // finished request's answer is: written whole and synced under its ready
@@ -382,6 +388,9 @@ class TRequestFile {
   std::string journaled_;
   // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
   bool collecting_ = false;
+
+ protected:
+  std::string answeringLine_;
 };
 
 }  // namespace quorlen

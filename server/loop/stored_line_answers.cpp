@@ -16,6 +16,7 @@
 #include "server/loop/unbegun_requests.h"
 #include "server/processing/offline_approvals.h"
 #include "server/processing/offline_line_keeping.h"
+#include "server/processing/unkept_replay_lines.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/gift/gift_row_answers.h"
 
@@ -173,7 +174,7 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
           std::string entry;
           const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
           if (!held.format->AnswerEntryOf(
-                  held.requestPath, index, [&](TQVTran& tran) { AnswerNotedOfflineLine(lineKey, tran); }, entry)) {
+                  held.requestPath, index, [&](TQVTran& tran) { AnswerNotedOfflineLine(lineKey, tran); }, entry, lineKey)) {
             TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
             break;
           }
@@ -186,7 +187,7 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
         if (held.answered == 0 || !neverWent || !neverWent(index)) break;
         std::string entry;
         const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-        if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry)) {
+        if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry, lineKey)) {
           TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
           break;
         }
@@ -212,7 +213,7 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
             // OFFLIN, as when it is answered at once.
             if (InLocalTran(held.requestPath)) KeepReplayedOriginal(tran);
           },
-          entry);
+          entry, lineKey);
       const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
       if (!read) {
         TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered from its stored row " +
@@ -233,6 +234,8 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: AnswerStoredLines- ") + e.what());
   }
+  // A replayed line answered here that its ".err" file could not take.
+  KeepUnkeptReplayLines(held.format->TakeUnkeptLines(), held.requestPath);
   if (answered > 0 && held.answered == held.total) {
     held.answer = answered == held.total ? held.format->AnswerOfBuiltEntries()
                                          : held.format->AnswerFromJournal(held.journal);

@@ -30,6 +30,7 @@
 #include "server/processing/offline_requests.h"
 #include "server/processing/processor_numbers.h"
 #include "server/processing/transaction_routes.h"
+#include "server/processing/unkept_replay_lines.h"
 #include "server/processors/base/inner_errors.h"
 #include "server/processors/base/processor_link_factory.h"
 
@@ -254,7 +255,8 @@ void TMonitorTransProcess::Answer() {
 void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   // The line's calls carry it, so that a stop cannot part its stored outcome
   // from its answer.
-  const TRequestLineScope line(tranFile_.RequestLineOf(index));
+  const std::string lineKey = tranFile_.RequestLineOf(index);
+  const TRequestLineScope line(lineKey);
   // Until the line is read, it may call any host.
   inHand_.SetLink(kLinkNotKnownYet);
   bool readFailed = false;
@@ -286,7 +288,7 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
     });
   }
   try {
-    tranFile_.AddAnswer(tran_);
+    tranFile_.AddAnswer(tran_, lineKey);
   } catch (...) {
     TraceError("Execute", ErrorMessageOf(std::current_exception()));
   }
@@ -294,31 +296,7 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
 }
 
 void TMonitorTransProcess::KeepUnkeptReplayLines() {
-  const std::vector<std::string> lines = tranFile_.TakeUnkeptLines();
-  if (lines.empty()) return;
-  std::size_t kept = 0;
-  for (const std::string& line : lines) {
-    try {
-      AppendOfflineRequestLine(line);
-      ++kept;
-    } catch (const std::exception& e) {
-      TraceError("KeepUnkeptReplayLines", e.what());
-      break;
-    }
-  }
-  const std::string request = requestPath_.empty() ? std::string("the request") : requestPath_;
-  std::string text = std::to_string(lines.size()) + (lines.size() == 1 ? " line of " : " lines of ") + request +
-                     " (an offline replay) could not be kept in its .err file";
-  if (kept > 0) {
-    text += "; " + std::to_string(kept) + " of them are put back in " + OfflineRequestFilePath() +
-            " to be sent with File, \"Process Offline Transaction File...\"";
-  }
-  if (kept < lines.size()) {
-    text += "; " + std::to_string(lines.size() - kept) +
-            " of them could not be kept anywhere: they are lost to the replay and must be run again by hand";
-  }
-  TransactLog(true, 0, "WARNING: " + text);
-  if (TSysEventLog* audit = SysEventLog()) audit->LogTransactionEvent("", "Offline replay", text, request, -1, true);
+  quorlen::KeepUnkeptReplayLines(tranFile_.TakeUnkeptLines(), requestPath_);
 }
 
 void TMonitorTransProcess::TraceNotSent(int from, int count, const std::string& asked) const {

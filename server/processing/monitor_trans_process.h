@@ -108,9 +108,7 @@ class TMonitorTransProcess {
   // `stopped`: the server was asked to stop before the line went.
   void AnswerLine(int index, bool stopped);
   void TraceNotSent(int from, int count, const std::string& asked) const;
-  // The lines of a replay its ".err" file could not take (a full disk) go
-  // back into the offline file, to be sent with the pending Offline
-  // transactions; what cannot be kept there either is said.
+  // The lines of a replay its ".err" file could not take (unkept_replay_lines.h).
   void KeepUnkeptReplayLines();
 
   // From its taking to the end of its answer the request goes before the

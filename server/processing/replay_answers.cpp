@@ -11,6 +11,7 @@
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "platform/system_root.h"
+#include "server/intake/err_line_marks.h"
 #include "server/intake/replay_folder.h"
 #include "server/intake/replay_line_places.h"
 
@@ -102,6 +103,8 @@ bool TakeBack(const std::string& path) {
     TransactLog(true, 0, "ERROR: TakeBackReplayAnswers- cannot remove " + path);
     return false;
   }
+  // Every line answered: no start answers one of them again.
+  (void)::unlink(ErrLineMarksPath(kept).c_str());
   return true;
 }
 

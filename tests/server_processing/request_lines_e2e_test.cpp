@@ -14,6 +14,7 @@
 
 #include <signal.h>
 #include <stdio.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -35,7 +36,10 @@
 #include "common/store/qv_database.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
+#include "platform/test_stop_point.h"
 #include "server/installation/default_installation.h"
+#include "server/intake/err_line_marks.h"
+#include "server/intake/replay_line_places.h"
 #include "server/jobs/offline_files.h"
 #include "server/processing/offline_requests.h"
 #include "tests/support/simulated_modem.h"
@@ -566,6 +570,21 @@ class RequestLinesTest : public TWLServerTest {
     return lines;
   }
 
+  // The server ends as a kill or a power cut ends it, its link program too,
+  // once it stopped at the step asked (`passes` - 1 passes of it let go first).
+  void KillWhenStopped(const char* step, int passes = 1) {
+    for (int pass = 1; pass <= passes; ++pass) {
+      ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("QorlnSrv"); }, testing::Stretched(60s))) << Log();
+      if (pass == passes) break;
+      testing::AskToStopAt("QorlnSrv", step);
+      ASSERT_EQ(::kill(server_, SIGCONT), 0);
+    }
+    ASSERT_EQ(::kill(server_, SIGKILL), 0);
+    ::waitpid(server_, nullptr, 0);
+    server_ = -1;
+    testing::KillProgramsOfThisRoot("KdrCom");
+  }
+
   std::string hostOptions_ = R"({"fresh_approvals": true})";
   std::unique_ptr<testing::TarnwellIpHost> host_;
   std::unique_ptr<testing::SimulatedModem> giftModem_;
@@ -872,6 +891,114 @@ TEST_F(RequestLinesTest, ALineItsErrFileCannotTakeStopsTheReplayTheLinesKeptInTh
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("kept in " + kept), std::string::npos) << log;
+}
+
+// A replay whose first line the host declines, killed at each instant of
+// keeping that line in "LocalTran/offline.err" before its answer was
+// journalled, and the start that answers it again from its row killed too
+// at each line it keeps: the file holds each line of the spell once (the
+// declined one and the two never sent), so that sent again the menu's way
+// each sale is at the host once more, never twice.
+TEST_F(RequestLinesTest, AReplayKilledWhileKeepingALineKeepsEachLineOnceInItsErrFile) {
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  const std::string replay = root_.File("Quorlen/LocalTran/offline.req");
+  struct TCut {
+    const char* step;  // where the replay is killed, at its first line
+    int startKilledAt;  // the start killed at the n-th line it keeps (0: not)
+  };
+  const TCut cuts[] = {{kStepErrLineMarked, 0},   {kStepReplayLinePlaced, 0}, {kStepReplayLinePlaced, 1},
+                       {kStepReplayLinePlaced, 2}, {kStepErrLineMarked, 3}};
+  int takenBack = 0;
+  for (const TCut& cut : cuts) {
+    SCOPED_TRACE(std::string(cut.step) + ", the start killed at line " + std::to_string(cut.startKilledAt));
+    TLine declined = NextLine();
+    declined.amount = std::to_string(30 + takenBack) + ".13";  // odd cents: the host declines the sale
+    const std::vector<TLine> spell = {declined, NextLine(), NextLine()};
+    std::vector<std::string> lines;
+    for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+    StartAgain(true);
+    for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+    testing::AskToStopAt("QorlnSrv", cut.step);
+    Replay(OfflineRequestFilePath());
+    if (HasFatalFailure()) return;
+    KillWhenStopped(cut.step);
+    if (HasFatalFailure()) return;
+    if (cut.startKilledAt > 0) {
+      testing::AskToStopAt("QorlnSrv", cut.step);
+      LaunchServer(false);
+      KillWhenStopped(cut.step, cut.startKilledAt);
+      if (HasFatalFailure()) return;
+    }
+    LaunchServer();
+    ExpectTakenBack(++takenBack);
+    EXPECT_EQ(KeptLines(kept), lines) << Log();
+    EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+    EXPECT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << Log();
+    // The owner's way: the kept file sent again where it lies.
+    ASSERT_EQ(::rename(kept.c_str(), replay.c_str()), 0) << Log();
+    ExpectTakenBack(++takenBack);
+    EXPECT_EQ(AtHost(spell[0]), 2u) << Log();
+    for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
+    EXPECT_EQ(KeptLines(kept), std::vector<std::string>{lines[0]}) << Log();
+    std::filesystem::remove(kept);
+  }
+}
+
+// A replay killed once its first line was answered, restarted while its
+// ".err" file cannot be written (a folder stands in its name): the lines the
+// start answers not sent are put back in the offline file, never dropped.
+TEST_F(RequestLinesTest, LinesTheStartCannotKeepInTheErrFileGoBackToTheOfflineFile) {
+  const std::vector<TLine> spell = {NextLine(), NextLine(), NextLine()};
+  std::vector<std::string> lines;
+  for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+  StartAgain(true);
+  for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+  testing::AskToStopAt("QorlnSrv", kStepLineJournalled);
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  KillWhenStopped(kStepLineJournalled);
+  if (HasFatalFailure()) return;
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  std::filesystem::create_directories(kept);
+  LaunchServer();
+  ExpectTakenBack(1);
+  EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+  std::vector<std::string> waiting;
+  EXPECT_TRUE(ReadOfflineRequestLines(waiting));
+  EXPECT_EQ(waiting, (std::vector<std::string>{lines[1], lines[2]})) << Log();
+  EXPECT_NE(Log().find("2 of them are put back in " + OfflineRequestFilePath()), std::string::npos) << Log();
+}
+
+// A replay whose first line the host answers only after the link's time-out
+// (its outcome unknown), killed once that line is placed and before its
+// answer is journalled: the start answers it from its row, which keeps it
+// out of the ".err" file as the running replay does (unless its reversal
+// took it back); the file holds only the lines the host never acted on.
+TEST_P(UnknownReplayLineTest, KilledOnceTheLineIsPlacedIsKeptOutOfTheErrFileByTheStart) {
+  const TKind& kind = KindNamed(std::get<0>(GetParam()));
+  const std::vector<TLine> spell = {NextLine(), NextLine(), NextLine()};
+  StartAgain(true);
+  for (const TLine& line : spell) EXPECT_EQ(Till(kind.comma(line)), "\"YOFFLIN\"\r\n") << Log();
+  testing::AskToStopAt("QorlnSrv", kStepReplayLinePlaced);
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  KillWhenStopped(kStepReplayLinePlaced);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(AtHost(spell[0]), 1u) << Log();
+  LaunchServer();
+  ExpectTakenBack(1);
+  const bool takenBack = Route() == TRoute::Ip && std::string(kind.name) == "sale";
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  std::vector<std::string> toSendAgain = {kind.comma(spell[1]), kind.comma(spell[2])};
+  if (takenBack) toSendAgain.insert(toSendAgain.begin(), kind.comma(spell[0]));
+  EXPECT_EQ(KeptLines(kept), toSendAgain) << Log();
+  EXPECT_EQ(Log().find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack)
+      << Log();
+  std::string resent = kept;
+  ASSERT_TRUE(PrepareOfflineFileName(resent));
+  ExpectTakenBack(2);
+  EXPECT_EQ(AtHost(spell[0]), takenBack ? 2u : 1u) << Log();
+  for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, UnknownReplayLineTest,
