@@ -65,6 +65,12 @@ constexpr auto kOutcomePlaces = std::to_array<TOutcomePlace>({
      "the EFSNet service's words: EFSNetCallsTest"},
     {"QorlnSrv", "the offline mode's warning that its approvals are the server's, not the processor's",
      "server/shell/forms/Foffline.cpp", "a warning of what the processor may do later: ServerFormTextsTest"},
+    // A replayed line the processor declined, its outcome unknown or its
+    // reversal declined: each in its own words, in the trace and the audit.
+    {"QorlnSrv", "the offline replay's word for where each line went, and a completion's refusal of an original "
+     "the processor did not approve when it was sent",
+     "server/intake/replay_line_places.cpp server/processing/offline_approvals.cpp",
+     "the replay's own words: ReplayLinePlacesTest, ModeTest"},
     // The link program and the key service.
     {"KdrCom", "KdrCom's audit of a host's answer refused for a request that moves no money",
      "KDRCom/com/retail_frame.cpp", "KdrCom's own words: the tests of KDRCom/com"},

@@ -186,9 +186,9 @@ std::string CutAtWord(const std::string& text, std::size_t width) {
 
 std::string CutAtPhrase(const std::string& text, std::size_t width) {
   if (text.size() <= width) return text;
-  // Where a phrase ends: before a bracket, a note, a clause or a dash, never
-  // inside a bracket.
-  constexpr std::string_view kPhraseEnds[] = {" (", "; ", ", ", " - ", ". "};
+  // Where a phrase ends: before a bracket, a note, a clause, a dash or what
+  // a colon brings, never inside a bracket.
+  constexpr std::string_view kPhraseEnds[] = {" (", "; ", ", ", " - ", ". ", ": "};
   std::size_t depth = 0;
   std::size_t end = 0;
   for (std::size_t at = 0; at <= width && at < text.size(); ++at) {

@@ -112,7 +112,7 @@ TEST(UnclaimedAnswerTest, ALateAnswersNoteGoesBeforeTheReversalNoteWithinTheColu
       {"reversed already", "OUTCOME UNKNOWN - x; reversal due (tried 2); reversed",
        "OUTCOME UNKNOWN - x; reversal due (tried 2); " + note + "; reversed", TUnknownOutcomeState::Reversed},
       {"a reason too long for both", longReason + "; reversal due",
-       CutAtWord(longReason, kQVDescriptionWidth - (note.size() + 16)) + "; " + note + "; reversal due",
+       CutAtPhrase(longReason, kQVDescriptionWidth - (note.size() + 16)) + "; " + note + "; reversal due",
        TUnknownOutcomeState::ReversalDue},
   };
   for (const auto& c : cases) {

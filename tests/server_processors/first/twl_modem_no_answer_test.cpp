@@ -47,9 +47,10 @@ TEST_F(TWLServerTest, AHostThatDoesNotAnswerWithOneNumberSetIsToldInTheModemsWor
   forms.push_back({"comma", SendRequest("COMMA", kSaleLine), true, true});
   forms.push_back({"XML", Send("XML", kSaleFields), false, true});
   WriteRequest(kMerchant + "fixed.inp", record + "\r\n");
-  forms.push_back({"fixed record", Answer(kMerchant + "fixed.out"), true, false});
+  // A refused fixed record says why in its columns 84-122.
+  forms.push_back({"fixed record", Answer(kMerchant + "fixed.out"), true, true});
   forms.push_back({"TCP", testing::Exchange(Port(), kSaleLine + kEOT), true, true});
-  forms.push_back({"TCP fixed record", testing::Exchange(Port(), record + kEOT), true, false});
+  forms.push_back({"TCP fixed record", testing::Exchange(Port(), record + kEOT), true, true});
   for (const Form& form : forms) {
     SCOPED_TRACE(form.name);
     EXPECT_EQ(form.answer.find("Invalid Phone number"), std::string::npos) << form.answer;
