@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,23 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
+// Whether the program that wrote the mark's claim runs: one killed and not
+// yet reaped by its parent (a zombie) runs no more.
+bool MarkInFlight(const std::string& claim) {
+  if (!ClaimInFlight(claim)) return false;
+  const long long pid = std::atoll(claim.substr(0, claim.find('@')).c_str());
+  if (pid == ::getpid()) return true;
+  std::string stat;
+  if (!ReadFileSafely("/proc/" + std::to_string(pid) + "/stat", TFileMode{0444, static_cast<uid_t>(-1)},
+                      kAnyOwner, 4096, stat)) {
+    return true;
+  }
+  const std::size_t end = stat.rfind(')');
+  if (end == std::string::npos || end + 2 >= stat.size()) return true;
+  const char state = stat[end + 2];
+  return state != 'Z' && state != 'X';
+}
+
 // Raised within the row's write when the call's mark names another row now.
 struct TCallMarkMoved {};
 
@@ -134,7 +152,7 @@ std::vector<std::string> TakeLeftLateReadMarks(TQVDatabase& database, const std:
     const std::size_t end = text.find('\n');
     const std::string claim = text.substr(0, end);
     // Its program runs: its read may still go on.
-    if (end == std::string::npos || ClaimInFlight(claim)) continue;
+    if (end == std::string::npos || MarkInFlight(claim)) continue;
     std::string type = text.substr(end + 1);
     if (!type.empty() && type.back() == '\n') type.pop_back();
     if (type.find_first_not_of("0123456789") != std::string::npos || type.size() > 2) type.clear();
