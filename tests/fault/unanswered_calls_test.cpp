@@ -693,6 +693,8 @@ struct TLateReadKill {
   bool serverKilledToo;
 };
 
+void PrintTo(const TLateReadKill& kill, std::ostream* out) { *out << kill.name; }
+
 class LateReadKillTest : public UnansweredCallsTest, public ::testing::WithParamInterface<TLateReadKill> {};
 
 TEST_P(LateReadKillTest, AKdrComKilledWhileALateApprovalMayStillComeSendsTheReversalOnceMoreAtItsNextStart) {
