@@ -7,7 +7,10 @@
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/call_journal.h"
 #include "common/store/late_answer_notices.h"
+#include "common/store/late_read_marks.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
 
 namespace quorlen {
@@ -25,7 +28,24 @@ bool NoteStoredRow(const std::string& identity, const TLateAnswerAsk& ask, TLate
                               [&](TLateAnswerWeighed written) { inTransaction(written, database); });
 }
 
+std::string MarksFolder() { return JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)); }
+
 }  // namespace
+
+TLateAnswerRow::~TLateAnswerRow() {
+  if (marked_) (void)RunGuarded("the mark of a late read", [&] { CloseLateReadMark(MarksFolder(), identity_); });
+}
+
+void TLateAnswerRow::MarkRead(const std::string& reversalType) {
+  if (identity_.empty()) return;
+  (void)RunGuarded("the mark of a late read", [&] {
+    marked_ = OpenLateReadMark(MarksFolder(), identity_, reversalType);
+    if (!marked_) {
+      CErrorLog().Write("The mark of a call's late read could not be written: should KdrCom be killed before the "
+                        "host's late answer comes, its sale's reversal is not sent again");
+    }
+  });
+}
 
 std::string TLateAnswerRow::Note(const TLateAnswerAsk& ask, TLateAnswerWeighed& weighed,
                                  const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction) {
@@ -40,6 +60,11 @@ std::string TLateAnswerRow::Note(const TLateAnswerAsk& ask, TLateAnswerWeighed& 
   bool noted = false;
   (void)RunGuarded("the note of a late host answer",
                    [&] { noted = NoteStoredRow(identity_, ask, weighed, inTransaction); });
+  if (noted && marked_) {
+    // The read has ended with its answer on the row: nothing is owed for it at the next start.
+    (void)RunGuarded("the mark of a late read", [&] { CloseLateReadMark(MarksFolder(), identity_); });
+    marked_ = false;
+  }
   return noted ? kRowNotesIt : "its row could not be noted (not in the database yet)";
 }
 

@@ -42,12 +42,20 @@ class TLateAnswerRow {
   // `identity`: the call's journal identity, which its row carries (empty:
   // the request keeps no row).
   explicit TLateAnswerRow(std::string identity) : identity_(std::move(identity)) {}
+  // No late answer can come through it any more: the mark of its read goes.
+  ~TLateAnswerRow();
+  TLateAnswerRow(const TLateAnswerRow&) = delete;
+  TLateAnswerRow& operator=(const TLateAnswerRow&) = delete;
 
   // The call's thread keeps its row through `keep`, given the note of a late
-  // answer read before (empty: none) to write with it.
+  // answer read before (empty: none) to write with it. A row whose reversal
+  // of `reversalType` the server sends ("1", "2"; empty: none), with no late
+  // answer read yet, gets the mark of its late read first (late_read_marks.h),
+  // before the server can send the reversal.
   template <typename Keep>
-  void KeepRow(Keep&& keep) {
+  void KeepRow(const std::string& reversalType, Keep&& keep) {
     std::lock_guard lock(mutex_);
+    if (pending_.empty() && !reversalType.empty()) MarkRead(reversalType);
     keep(pending_);
     pending_.clear();
     kept_ = true;
@@ -60,9 +68,12 @@ class TLateAnswerRow {
                    const std::function<void(TLateAnswerWeighed, TQVDatabase&)>& inTransaction);
 
  private:
+  void MarkRead(const std::string& reversalType);
+
   std::mutex mutex_;
   const std::string identity_;
   bool kept_ = false;
+  bool marked_ = false;
   std::string pending_;
 };
 

@@ -102,7 +102,7 @@ HRESULT CRetailFrame::Unanswered(HRESULT result, const std::string& reason, cons
     // The server sends the time-out reversal of such a sale and writes on
     // this row what came of it; until then it is due.
     const char* reversal = LostCallReversal(course);
-    KeepUnknownOutcome(why, *reversal != '\0' ? ReversalDueNote(reversal) : "", requestRow, inFlight);
+    KeepUnknownOutcome(why, reversal, requestRow, inFlight);
   } else {
     // A reversal of a sale keeps no row of its own: its caller knows it stays due.
     Audit(method_, "KdrCom transaction of unknown outcome, " + why);
@@ -123,8 +123,9 @@ const char* CRetailFrame::LostCallReversal(const TRetailCourse& course) const {
   return reversed ? course.LostCallReversal : "";
 }
 
-void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::string& reversal,
                                       const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const {
+  const std::string reversalNote = reversal.empty() ? std::string() : ReversalDueNote(reversal);
   CTranData row;
   if (!RunGuarded(method_ + " (the request's row)", [&] { row = requestRow(); })) {
     Audit(method_, "KdrCom transaction of unknown outcome, " + reason);
@@ -141,7 +142,7 @@ void CRetailFrame::KeepUnknownOutcome(const std::string& reason, const std::stri
     stored = Store(unknown);
   };
   if (lateRow_ != nullptr) {
-    lateRow_->KeepRow(keep);
+    lateRow_->KeepRow(reversal, keep);
   } else {
     keep({});
   }

@@ -217,12 +217,12 @@ class CRetailFrame {
   // the failure's text).
   HRESULT Unanswered(HRESULT result, const std::string& reason, const TRetailCourse& course,
                      const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
-  // The row of an unknown outcome for `reason`, with `reversalNote` when a
-  // reversal is due, built from `requestRow`, stored or spooled, with its
-  // error-log line and audit entry (only the audit when not even the
+  // The row of an unknown outcome for `reason`, with the note of `reversal`
+  // due ("1", "2"; empty: none), built from `requestRow`, stored or spooled,
+  // with its error-log line and audit entry (only the audit when not even the
   // request's row can be built). When the row cannot be kept, the call's
   // journal entry (`inFlight`) stays.
-  void KeepUnknownOutcome(const std::string& reason, const std::string& reversalNote,
+  void KeepUnknownOutcome(const std::string& reason, const std::string& reversal,
                           const std::function<CTranData()>& requestRow, TCallInFlight* inFlight) const;
   // The type of the reversal the server sends should the call's outcome be
   // unknown: the course's, where the link as set takes such sales back (over

@@ -3,6 +3,8 @@
 #include "KDRCom/storage/error_log.h"
 #include "common/base/qv_constants.h"
 #include "common/base/text_helpers.h"
+#include "common/store/late_answer_notices.h"
+#include "common/store/late_read_marks.h"
 #include "common/store/link_row_writers.h"
 #include "common/store/row_spool.h"
 #include "linkservers/support/key_wait_watch.h"
@@ -111,6 +113,15 @@ void CDatabase::Recover() {
     TQVRowSpool spool = KdrComSpool();
     CQVDatabase database;
     (void)Journal().Resolve(database, spool, "CDatabase::Recover");
+    // Before anything is served, so a reversal found answered was answered
+    // while the read of the sale's late answer was open.
+    for (const std::string& said :
+         TakeLeftLateReadMarks(database, JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)))) {
+      const std::string text = "CDatabase::Recover: " + said;
+      CErrorLog().Write(text);
+      AuditHostOutcome("CDatabase::Recover", text, kEventSource, TEventType::Warning);
+      PostLateAnswerNotice(database, text);
+    }
   });
 }
 

@@ -48,6 +48,7 @@ inline constexpr const char* kStepSettleRead = "reversal-settle-read";
 inline constexpr const char* kStepLateNoteRead = "late-note-read";
 inline constexpr const char* kStepPickedSettleRead = "picked-settle-read";
 inline constexpr const char* kStepTotalMarkRead = "total-mark-read";
+inline constexpr const char* kStepLateReadMarkRead = "late-read-mark-read";
 
 // Every writer of a stored row's notes or reversal state, each the row its
 // code writes by. A row is stored whole (its notes included) by the programs'
@@ -75,8 +76,15 @@ inline constexpr TRowNotesWriter kTotalMarkWriter{"KdrCom",
                                                   "the mark of a row the host's total lacks (retail_frame.cpp)",
                                                   "\"not in the host's batch total\"", kStepTotalMarkRead};
 
+inline constexpr TRowNotesWriter kLateReadMarkWriter{
+    "KdrCom", "the mark of a late read a killed program left (late_read_marks.cpp)",
+    "at the start, on a row answered \"reversed\" with no late answer noted: \"late approval possible after it "
+    "(precaution)\" and the reversal due again; REVERSALNO emptied",
+    kStepLateReadMarkRead};
+
 inline constexpr const TRowNotesWriter* kRowNotesWriters[] = {
-    &kReversalClaimWriter, &kReversalSettleWriter, &kLateNoteWriter, &kPickedSettleWriter, &kTotalMarkWriter,
+    &kReversalClaimWriter, &kReversalSettleWriter, &kLateNoteWriter,
+    &kPickedSettleWriter,  &kTotalMarkWriter,      &kLateReadMarkWriter,
 };
 
 // The row's notes; nothing when there is no such row.

@@ -6,6 +6,7 @@
 #include <thread>
 #include <utility>
 
+#include "common/store/late_read_marks.h"
 #include "common/system/program_threads.h"
 #include "common/system/sys_event_log.h"
 #include "linkservers/support/leading_integer.h"
@@ -43,6 +44,8 @@ void AwaitLateAnswers(const TServerProgram& program) {
     if (MonotonicNow() >= giveUp) {
       std::fprintf(stderr, "%s: a late answer of a call given up may still come; it ends without it\n",
                    program.ServerName);
+      // Their sales' reversals go once more at the next start.
+      KeepOwnLateReadMarks();
       return;
     }
     if (!std::exchange(said, true)) {
@@ -50,6 +53,8 @@ void AwaitLateAnswers(const TServerProgram& program) {
     }
     std::this_thread::sleep_for(kLateLook);
   }
+  // Every late read has ended: nothing is owed for them at the next start.
+  CloseOwnLateReadMarks();
 }
 
 int Serve(const TServerProgram& program, int stopFd) {

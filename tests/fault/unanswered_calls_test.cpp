@@ -20,6 +20,7 @@
 
 #include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
+#include "common/store/late_read_marks.h"
 #include "common/store/reversal_notes.h"
 #include "common/store/row_notes.h"
 #include "common/store/link_row_writers.h"
@@ -678,6 +679,88 @@ TEST_F(UnansweredCallsTest, ALateApprovalAfterItsReversalsAnswerIsTakenBackThoug
   EXPECT_TRUE(IsReversal(FromHex(messages[1])));
   EXPECT_TRUE(IsReversal(FromHex(messages[2])));
 }
+
+// KdrCom killed (SIGKILL, alone or with the server) after the host answered
+// a sale's reversal, while the read of the sale's late answer is still open:
+// a host that then approves the sale reaches no one. The mark KdrCom kept
+// of that read makes its next start send the reversal once more, the row
+// saying why; a host that never answers the sale gets the same reversal
+// as a precaution. Never a third: a further start sends nothing more.
+struct TLateReadKill {
+  const char* name;
+  const char* host;
+  bool approvesLate;
+  bool serverKilledToo;
+};
+
+void PrintTo(const TLateReadKill& kill, std::ostream* out) { *out << kill.name; }
+
+class LateReadKillTest : public UnansweredCallsTest, public ::testing::WithParamInterface<TLateReadKill> {};
+
+TEST_P(LateReadKillTest, AKdrComKilledWhileALateApprovalMayStillComeSendsTheReversalOnceMoreAtItsNextStart) {
+  const TLateReadKill& c = GetParam();
+  {
+    ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=5000,deadline=5000,overhead=200", 1);
+    host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), c.host);
+    UseIpHost(host_->Port());
+    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+    Install({});
+    WriteRequest(kMerchant + "KILL.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                             CardRequest("QV_SALE", "30.12", "R701") + "</TRANSACTION></QVTRANSACTION>");
+    ASSERT_TRUE(Eventually([&] { return FirstRow().find("; " + ReversedNote() + "|answered@") != std::string::npos; }))
+        << FirstRow() << Log();
+    for (const pid_t pid : testing::ProgramsOfThisRoot("KdrCom")) ASSERT_EQ(::kill(pid, SIGKILL), 0);
+    if (c.serverKilledToo) {
+      ASSERT_EQ(::kill(server_, SIGKILL), 0);
+      (void)testing::WaitExit(server_, testing::Stretched(std::chrono::seconds(60)));
+      server_ = -1;
+    }
+    // Killed before the host's approval came: what the row says stands alone.
+    ASSERT_LT(host_->Details("reply").size(), 2u) << "the approval came before the kill";
+    if (c.approvesLate) {
+      ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() >= 2; }, std::chrono::seconds(120)));
+    }
+    if (c.serverKilledToo) {
+      ASSERT_TRUE(Eventually([] { return testing::ProgramsOfThisRoot("KdrCom").empty(); }));
+      // Nothing is changed on the row before the next start.
+      EXPECT_EQ(FirstRow().find(LateApprovalPossibleNote()), std::string::npos) << FirstRow();
+      LaunchServer();
+    } else {
+      // The server starts KdrCom again for its next call.
+      const std::string next = Send("NEXT", CardRequest("QV_SALE", "30.14", "R702"));
+      EXPECT_NE(next.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << next << Log();
+    }
+    const std::string settled =
+        "; " + ReversedNote() + "; " + LateApprovalPossibleNote() + "; " + ReversedNote() + "|answered@";
+    ASSERT_TRUE(Eventually([&] { return FirstRow().find(settled) != std::string::npos; })) << FirstRow() << Log();
+    EXPECT_TRUE(Eventually([&] { return Log().find("its reversal is due once more as a precaution") != std::string::npos; }))
+        << Log();
+    // A further stop and start, and a sale after it: nothing more for this one.
+    ASSERT_EQ(::kill(server_, SIGTERM), 0);
+    ASSERT_EQ(testing::WaitExit(server_, testing::Stretched(std::chrono::seconds(60))), 0) << Log();
+    server_ = -1;
+    ASSERT_TRUE(Eventually([] { return testing::ProgramsOfThisRoot("KdrCom").empty(); },
+                           testing::Stretched(std::chrono::seconds(120))));
+    LaunchServer();
+    const std::string later = Send("LATER", CardRequest("QV_SALE", "30.16", "R703"));
+    EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
+    std::size_t reversals = 0;
+    for (const std::string& message : host_->Details("message")) reversals += IsReversal(FromHex(message)) ? 1 : 0;
+    EXPECT_EQ(reversals, 2u) << Log();
+    EXPECT_NE(FirstRow().find(settled), std::string::npos) << FirstRow();
+  }
+}
+
+constexpr TLateReadKill kLateReadKills[] = {
+    {"LateApprovalBothKilled", R"({"approve": true, "slow_first": 1, "slow": 120, "approve_after_reversal": 30})", true,
+     true},
+    {"LateApprovalKdrComKilled", R"({"approve": true, "slow_first": 1, "slow": 120, "approve_after_reversal": 30})",
+     true, false},
+    {"NoAnswerToTheSaleBothKilled", R"({"approve": true, "silent": ["purchase"], "silent_first": 1})", false, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kills, LateReadKillTest, ::testing::ValuesIn(kLateReadKills),
+                         [](const ::testing::TestParamInfo<TLateReadKill>& info) { return std::string(info.param.name); });
 
 TEST_F(UnansweredCallsTest, AModemHostThatNeverAnswersLeavesARowForEveryRequestItSaw) {
   InstallOverModem(THostFault::Silent);
