@@ -71,6 +71,27 @@ inline bool IsHostReversal(const std::string& message) {
   return end == "31" || end == "61";
 }
 
+// A host request's fields after its "*02" prefix.
+inline std::vector<std::string> HostRequestFields(const std::string& message) {
+  std::vector<std::string> fields;
+  std::string rest = message.size() > 3 ? message.substr(3) : std::string();
+  for (std::size_t at = rest.find(kFS); at != std::string::npos; at = rest.find(kFS)) {
+    fields.push_back(rest.substr(0, at));
+    rest.erase(0, at + 1);
+  }
+  fields.push_back(rest);
+  return fields;
+}
+
+// The number a text begins with; `otherwise` when it begins with none.
+inline long NumberOr(long otherwise, const std::string& text) {
+  try {
+    return std::stol(text);
+  } catch (...) {
+    return otherwise;
+  }
+}
+
 inline std::string Json(const std::string& text) {
   std::string json;
   for (const char c : text) json += c == kFS ? std::string("\\u001c") : std::string(1, c);

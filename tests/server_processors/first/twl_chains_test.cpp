@@ -36,26 +36,6 @@ std::string Xml(const char* type, const char* card, const char* amount, const ch
          more;
 }
 
-// The host's request fields after its "*02" prefix.
-std::vector<std::string> Fields(const std::string& message) {
-  std::vector<std::string> fields;
-  std::string rest = message.size() > 3 ? message.substr(3) : std::string();
-  for (std::size_t at = rest.find(kFS); at != std::string::npos; at = rest.find(kFS)) {
-    fields.push_back(rest.substr(0, at));
-    rest.erase(0, at + 1);
-  }
-  fields.push_back(rest);
-  return fields;
-}
-
-long Number(const std::string& text) {
-  try {
-    return std::stol(text);
-  } catch (...) {
-    return -1;
-  }
-}
-
 // The approval code an answer told the point of sale: an XML answer's
 // RESULT_APPROVALCODE, or what follows an answer line's "Y".
 std::string Told(const std::string& answer) {
@@ -259,10 +239,10 @@ TEST_P(TWLChainsTest, EachFollowUpActsOnItsChainOnceOrIsRefusedUnsent) {
       }
       const std::string last = requests.empty() ? std::string() : requests.back();
       if (step.voidsItemOf > 0) {
-        EXPECT_EQ(Number(Fields(last).at(9)), Number(told["$i" + std::to_string(step.voidsItemOf)])) << last;
+        EXPECT_EQ(NumberOr(-1, HostRequestFields(last).at(9)), NumberOr(-1, told["$i" + std::to_string(step.voidsItemOf)])) << last;
       }
       if (step.cents != nullptr) {
-        EXPECT_EQ(Number(Fields(last).at(6)), Number(step.cents)) << last;
+        EXPECT_EQ(NumberOr(-1, HostRequestFields(last).at(6)), NumberOr(-1, step.cents)) << last;
       }
       if (step.voidRow != nullptr) {
         const std::vector<std::string> voids = Rows("case when TRANTYPE = 6 then abs(AMT) end");

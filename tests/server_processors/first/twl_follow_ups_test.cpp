@@ -34,26 +34,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// The host's request fields after its "*02" prefix.
-std::vector<std::string> Fields(const std::string& message) {
-  std::vector<std::string> fields;
-  std::string rest = message.size() > 3 ? message.substr(3) : std::string();
-  for (std::size_t at = rest.find(kFS); at != std::string::npos; at = rest.find(kFS)) {
-    fields.push_back(rest.substr(0, at));
-    rest.erase(0, at + 1);
-  }
-  fields.push_back(rest);
-  return fields;
-}
-
-long Number(const std::string& text) {
-  try {
-    return std::stol(text);
-  } catch (...) {
-    return -1;
-  }
-}
-
 class TWLFollowUpsTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {
  protected:
   void SetUp() override {
@@ -146,13 +126,13 @@ TEST_P(TWLFollowUpsTest, TwoLikeSalesAreVoidedEachByItsApprovalCodeAndOnlyOnce) 
     }
     EXPECT_TRUE(Approved(answer)) << answer << Log();
     ASSERT_EQ(requests.size(), seen + 1) << Log();
-    EXPECT_EQ(Number(Fields(requests.back()).at(9)), Number(step.item)) << requests.back();
+    EXPECT_EQ(NumberOr(-1, HostRequestFields(requests.back()).at(9)), NumberOr(-1, step.item)) << requests.back();
   }
   // The host's record equals the rows: two sales, two voids of two items.
   EXPECT_EQ(Rows("TRANTYPE || '/' || RESULTCODE || '/' || cast(ITEMNO as integer)"),
-            (std::vector<std::string>{"1/000/" + std::to_string(Number(itemA)), "1/000/" + std::to_string(Number(itemB)),
-                                      "6/000/" + std::to_string(Number(itemA)),
-                                      "6/000/" + std::to_string(Number(itemB))}));
+            (std::vector<std::string>{"1/000/" + std::to_string(NumberOr(-1, itemA)), "1/000/" + std::to_string(NumberOr(-1, itemB)),
+                                      "6/000/" + std::to_string(NumberOr(-1, itemA)),
+                                      "6/000/" + std::to_string(NumberOr(-1, itemB))}));
   EXPECT_EQ(HostRequests().size(), 4u);
 }
 
@@ -198,7 +178,7 @@ TEST_P(TWLFollowUpsTest, ACompletionFindsItsPreAuthorisationByReceiptOrIsRefused
   EXPECT_TRUE(Approved(answer)) << answer << Log();
   const std::vector<std::string> requests = HostRequests();
   ASSERT_EQ(requests.size(), seen + 2) << Log();
-  EXPECT_EQ(Number(Fields(requests[seen]).at(9)), Number(firstCompletionItem)) << requests[seen];
+  EXPECT_EQ(NumberOr(-1, HostRequestFields(requests[seen]).at(9)), NumberOr(-1, firstCompletionItem)) << requests[seen];
   EXPECT_NE(requests[seen + 1].find(first), std::string::npos) << requests[seen + 1];
   // The host's record equals the rows: every request it got has its row.
   EXPECT_EQ(Rows("QVID").size(), requests.size()) << Log();
