@@ -99,7 +99,7 @@ bool MarkInFlight(const std::string& claim) {
 }
 
 // Raised within the row's write when the call's mark names another row now.
-struct TCallMarkMoved {};
+struct TReadMarkRowMoved {};
 
 }  // namespace
 
@@ -167,9 +167,9 @@ std::vector<std::string> TakeLeftLateReadMarks(TQVDatabase& database, const std:
             database, qvid, kLateReadMarkWriter,
             [&](const TRowNotes& now) { return WithLateApprovalPossible(now, type); }, &written, [&] {
               std::string marked;
-              if (!database.SpooledRowId(identity, marked) || marked != qvid) throw TCallMarkMoved{};
+              if (!database.SpooledRowId(identity, marked) || marked != qvid) throw TReadMarkRowMoved{};
             });
-      } catch (const TCallMarkMoved&) {
+      } catch (const TReadMarkRowMoved&) {
         // Renumbered meanwhile: read again at the next start.
         continue;
       }

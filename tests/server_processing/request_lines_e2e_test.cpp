@@ -992,8 +992,11 @@ TEST_P(UnknownReplayLineTest, KilledOnceTheLineIsPlacedIsKeptOutOfTheErrFileByTh
   std::vector<std::string> toSendAgain = {kind.comma(spell[1]), kind.comma(spell[2])};
   if (takenBack) toSendAgain.insert(toSendAgain.begin(), kind.comma(spell[0]));
   EXPECT_EQ(KeptLines(kept), toSendAgain) << Log();
-  EXPECT_EQ(Log().find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack)
-      << Log();
+  // A sale whose reversal the killed run saw approved was kept then; the
+  // start may find its row's reversal still due and name it apart as well.
+  if (!takenBack) {
+    EXPECT_NE(Log().find(", 1 of unknown outcome, not kept to be sent again"), std::string::npos) << Log();
+  }
   std::string resent = kept;
   ASSERT_TRUE(PrepareOfflineFileName(resent));
   ExpectTakenBack(2);
