@@ -63,6 +63,24 @@ constexpr std::chrono::milliseconds kRowsInterval{250};
 
 QString Q(const std::string& text) { return ToQString(text); }
 
+// A hidden line above the log: a warning sign and its text, which can be
+// selected and copied.
+QWidget* WarningPanel(QWidget* parent, const char* panelName, const char* labelName, QLabel*& label) {
+  auto* panel = new QWidget(parent);
+  panel->setObjectName(panelName);
+  auto* row = new QHBoxLayout(panel);
+  auto* sign = new QLabel(panel);
+  sign->setPixmap(panel->style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+  row->addWidget(sign);
+  label = new QLabel(panel);
+  label->setObjectName(labelName);
+  label->setWordWrap(true);
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  row->addWidget(label, 1);
+  panel->hide();
+  return panel;
+}
+
 }  // namespace
 
 TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing)
@@ -85,33 +103,11 @@ TfrmMonitor::TfrmMonitor(QWidget* mainForm, TRequestProcessingFactory processing
 
   // A server without its port still runs for the request files: the window
   // says so above the log, where a line scrolled away cannot hide it.
-  pnlListener_ = new QWidget(central);
-  pnlListener_->setObjectName("pnlListener");
-  auto* listenerLayout = new QHBoxLayout(pnlListener_);
-  auto* warning = new QLabel(pnlListener_);
-  warning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-  listenerLayout->addWidget(warning);
-  lblListener_ = new QLabel(pnlListener_);
-  lblListener_->setObjectName("lblListener");
-  lblListener_->setWordWrap(true);
-  lblListener_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  listenerLayout->addWidget(lblListener_, 1);
-  pnlListener_->hide();
+  pnlListener_ = WarningPanel(central, "pnlListener", "lblListener", lblListener_);
   layout->addWidget(pnlListener_);
 
   // Offline lines that wait unsent stay said above the log until they are sent.
-  pnlWaitingSpell_ = new QWidget(central);
-  pnlWaitingSpell_->setObjectName("pnlWaitingSpell");
-  auto* waitingLayout = new QHBoxLayout(pnlWaitingSpell_);
-  auto* waiting = new QLabel(pnlWaitingSpell_);
-  waiting->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
-  waitingLayout->addWidget(waiting);
-  lblWaitingSpell_ = new QLabel(pnlWaitingSpell_);
-  lblWaitingSpell_->setObjectName("lblWaitingSpell");
-  lblWaitingSpell_->setWordWrap(true);
-  lblWaitingSpell_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  waitingLayout->addWidget(lblWaitingSpell_, 1);
-  pnlWaitingSpell_->hide();
+  pnlWaitingSpell_ = WarningPanel(central, "pnlWaitingSpell", "lblWaitingSpell", lblWaitingSpell_);
   layout->addWidget(pnlWaitingSpell_);
 
   gridDebug_ = new QTableView(central);
