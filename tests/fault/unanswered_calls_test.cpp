@@ -73,14 +73,6 @@ std::vector<TKind> Kinds() {
   };
 }
 
-// A partial reversal: its transaction code ends in "31" or "61".
-bool IsReversal(const std::string& message) {
-  const std::size_t code = message.find("CM1");
-  if (code == std::string::npos || message.size() < code + 9) return false;
-  const std::string end = message.substr(code + 7, 2);
-  return end == "31" || end == "61";
-}
-
 // What the host does with each request.
 enum class THostFault { Silent, Cut, EmptyFrameFirst };
 
@@ -161,9 +153,9 @@ class UnansweredCallsTest : public TWLServerTest {
       const std::vector<std::string> messages = messages_();
       ASSERT_EQ(messages.size(), expected) << Log();
       const std::string sent = FromHex(messages[seen]);
-      EXPECT_FALSE(IsReversal(sent)) << sent;
+      EXPECT_FALSE(IsHostReversal(sent)) << sent;
       if (reversed) {
-        EXPECT_TRUE(IsReversal(FromHex(messages[seen + 1])));
+        EXPECT_TRUE(IsHostReversal(FromHex(messages[seen + 1])));
       }
 
       const std::vector<std::string> rows = Rows("RESULTCODE || '|' || AMT || '|' || DESCRIPTION");
@@ -331,10 +323,10 @@ TEST_F(UnansweredCallsTest, AnIpApprovalAfterTheCallEndedIsToldAndHoldsNeitherTh
   ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 4; })) << Log();
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 4u);
-  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
-  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[3])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[0])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[2])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[3])));
   EXPECT_EQ(FromHex(messages[3]), FromHex(messages[1]));
   const std::string late = FromHex(host_->Details("reply")[2]);
   EXPECT_NE(late.find("123456" + std::string(1, kFS) + "2002"), std::string::npos) << late;
@@ -412,10 +404,10 @@ void UnansweredCallsTest::CrossLateNoteAndSettling(bool kdrComHeld) {
   EXPECT_NE(Log().find("goes once more"), std::string::npos) << Log();
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 4u) << Log();
-  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[2])));
-  EXPECT_FALSE(IsReversal(FromHex(messages[3])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[0])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[2])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[3])));
   ASSERT_TRUE(Eventually([&] { return host_->Details("reply").size() == 4; }));
   EXPECT_EQ(Rows("QVID").size(), 2u);
 }
@@ -516,7 +508,7 @@ TEST_P(LateApprovalCrossingTheReversalTest, TheRowAndTheHostsReversalsFollowTheH
   const std::vector<bool> reversals = c.approvedAfter ? std::vector<bool>{false, true, true, false}
                                                       : std::vector<bool>{false, true, false};
   ASSERT_EQ(messages.size(), reversals.size()) << Log();
-  for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(IsReversal(FromHex(messages[i])), reversals[i]) << i;
+  for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(IsHostReversal(FromHex(messages[i])), reversals[i]) << i;
   const std::vector<std::string> replies = host_->Details("reply");
   ASSERT_GE(replies.size(), 2u);
   const std::string approvalFirst = "123456" + std::string(1, kFS) + "3002";
@@ -555,7 +547,7 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
   WriteRequest(kMerchant + "FULL.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                            CardRequest("QV_SALE", "30.04", "R501") + "</TRANSACTION></QVTRANSACTION>");
   ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == 2; })) << Log();
-  ASSERT_TRUE(IsReversal(FromHex(host_->Details("message")[1])));
+  ASSERT_TRUE(IsHostReversal(FromHex(host_->Details("message")[1])));
   {
     testing::HeldDatabaseLock lock(MapPath("C:\\Quorlen\\History\\tran.qdb"), "BEGIN IMMEDIATE");
     ASSERT_TRUE(Eventually([&] { return Log().find("the answer is kept") != std::string::npos; },
@@ -582,8 +574,8 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileItsRowCannotBeWrittenIsSettled
   })) << Log();
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 3u) << Log();
-  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
-  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[1])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[2])));
   EXPECT_NE(FirstRow().find("; " + ReversedNote() + "|answered@"), std::string::npos) << FirstRow();
 }
 
@@ -605,7 +597,7 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileKdrComIsHeldStillIsTakenAndThe
   WriteRequest(kMerchant + "HELD.QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
                                            CardRequest("QV_SALE", "30.06", "R601") + "</TRANSACTION></QVTRANSACTION>");
   ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() == 2; })) << Log();
-  ASSERT_TRUE(IsReversal(FromHex(host_->Details("message")[1])));
+  ASSERT_TRUE(IsHostReversal(FromHex(host_->Details("message")[1])));
   const std::vector<pid_t> kdrCom = testing::ProgramsOfThisRoot("KdrCom");
   ASSERT_FALSE(kdrCom.empty());
   for (const pid_t pid : kdrCom) ASSERT_EQ(::kill(pid, SIGSTOP), 0);
@@ -639,7 +631,7 @@ TEST_F(UnansweredCallsTest, AReversalAnsweredWhileKdrComIsHeldStillIsTakenAndThe
   // The sale, its one reversal, the later sale.
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 3u) << trace;
-  EXPECT_FALSE(IsReversal(FromHex(messages[2])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[2])));
 }
 
 // The host approves the timed-out sale 5 s after it has answered the sale's
@@ -675,9 +667,9 @@ TEST_F(UnansweredCallsTest, ALateApprovalAfterItsReversalsAnswerIsTakenBackThoug
   })) << FirstRow() << Log();
   const std::vector<std::string> messages = host_->Details("message");
   ASSERT_EQ(messages.size(), 3u) << Log();
-  EXPECT_FALSE(IsReversal(FromHex(messages[0])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[1])));
-  EXPECT_TRUE(IsReversal(FromHex(messages[2])));
+  EXPECT_FALSE(IsHostReversal(FromHex(messages[0])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[1])));
+  EXPECT_TRUE(IsHostReversal(FromHex(messages[2])));
 }
 
 // KdrCom killed (SIGKILL, alone or with the server) after the host answered
@@ -745,7 +737,7 @@ TEST_P(LateReadKillTest, AKdrComKilledWhileALateApprovalMayStillComeSendsTheReve
     const std::string later = Send("LATER", CardRequest("QV_SALE", "30.16", "R703"));
     EXPECT_NE(later.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << later << Log();
     std::size_t reversals = 0;
-    for (const std::string& message : host_->Details("message")) reversals += IsReversal(FromHex(message)) ? 1 : 0;
+    for (const std::string& message : host_->Details("message")) reversals += IsHostReversal(FromHex(message)) ? 1 : 0;
     EXPECT_EQ(reversals, 2u) << Log();
     EXPECT_NE(FirstRow().find(settled), std::string::npos) << FirstRow();
   }
