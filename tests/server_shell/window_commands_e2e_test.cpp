@@ -310,8 +310,9 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
 
   // Ends the server with a SIGTERM: it ends after the call the host holds (or
   // none), and before another goes out. A call the server began as the
-  // signal came may reach the host's record only after it: the calls begun
-  // are read from the log, before the stop it says.
+  // signal came may reach the host's record, and even the log, only after
+  // the stop is said (the signal is noted by another thread than the one
+  // that begins calls): that one call is the call in hand, never a second.
   void TerminateAndExpectEndAfterTheCallInHand(const std::string& what) {
     const std::size_t recorded = Count("message");
     ASSERT_EQ(::kill(server_, SIGTERM), 0);
@@ -328,8 +329,10 @@ class WindowCommandsFixture : public testing::DesktopServerTest {
     std::size_t begun = 0;
     while (Nth(log, "Contacting Processor...", static_cast<int>(begun) + 1) < said) ++begun;
     const std::size_t calls = std::max(recorded, begun);
-    EXPECT_EQ(Count("message"), calls) << what << ": a call went out after the stop\n" << log;
-    EXPECT_EQ(Count("reply"), calls) << what << ": the call in hand was not answered";
+    const std::size_t sent = Count("message");
+    EXPECT_GE(sent, calls) << what << ": a call begun before the stop is not at the host\n" << log;
+    EXPECT_LE(sent, calls + 1) << what << ": a call went out after the stop\n" << log;
+    EXPECT_EQ(Count("reply"), sent) << what << ": the call in hand was not answered";
   }
 
   // What every run ends with: the host's record alternates message and reply
