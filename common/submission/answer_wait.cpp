@@ -9,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/system_helpers.h"
 #include "common/submission/request_kinds.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
@@ -34,6 +35,8 @@ const TRequestKind& KindOfWait(int kind) {
 
 int GetTransactionTimeout() { return TVSKKDRini(false).TransactionTimeout; }
 
+bool ServerBesideThisProgram() { return TVSKKDRini(false).UseLocalModem; }
+
 std::string ElapsedText(std::chrono::seconds elapsed) {
   const long long seconds = elapsed.count() < 0 ? 0 : elapsed.count();
   char text[32];
@@ -53,7 +56,10 @@ TAnswerWait::TAnswerWait(std::string answerPath, int kind, int timeoutSeconds, T
   start_ = services_.now();
 }
 
-void TAnswerWait::Start() { start_ = services_.now(); }
+void TAnswerWait::Start() {
+  start_ = services_.now();
+  (void)ServerEnded();
+}
 
 std::chrono::seconds TAnswerWait::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::seconds>(services_.now() - start_);
@@ -78,9 +84,30 @@ bool TAnswerWait::AnswerMayBeOnItsWay() {
   return services_.now() - *gapStart_ < services_.answerGap;
 }
 
+bool TAnswerWait::ServerEnded() {
+  if (!watchServer_) return false;
+  const bool running = services_.serverRunning ? services_.serverRunning() : IsServerRunning();
+  serverSeen_ = serverSeen_ || running;
+  return serverSeen_ && !running;
+}
+
+void TAnswerWait::EndAsServerEnded() {
+  // A hold file left means the server took the request (or was putting it
+  // back when it ended): the next start may still send it.
+  withdrawn_ = !Exists(holdPath_) && ::unlink(MapPath(requestPath_).c_str()) == 0;
+  EndNotApproved(withdrawn_ ? kServerEndedUntaken : kServerEndedTaken);
+}
+
 void TAnswerWait::CheckAnswer(bool& done, bool& found) {
   done = false;
   found = false;
+  // The server is asked before the folder: one found ended has placed every
+  // answer it ever will, and nothing it left is taken any more.
+  if (ServerEnded() && !Exists(answerPath_)) {
+    EndAsServerEnded();
+    done = true;
+    return;
+  }
   const bool held = Exists(holdPath_);
   holdSeen_ = holdSeen_ || held;
   const long long elapsed = ElapsedSeconds();
