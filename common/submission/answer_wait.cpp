@@ -56,10 +56,7 @@ TAnswerWait::TAnswerWait(std::string answerPath, int kind, int timeoutSeconds, T
   start_ = services_.now();
 }
 
-void TAnswerWait::Start() {
-  start_ = services_.now();
-  (void)ServerEnded();
-}
+void TAnswerWait::Start() { start_ = services_.now(); }
 
 std::chrono::seconds TAnswerWait::Elapsed() const {
   return std::chrono::duration_cast<std::chrono::seconds>(services_.now() - start_);
@@ -84,11 +81,11 @@ bool TAnswerWait::AnswerMayBeOnItsWay() {
   return services_.now() - *gapStart_ < services_.answerGap;
 }
 
-bool TAnswerWait::ServerEnded() {
+bool TAnswerWait::ServerEnded() const {
+  // Asked from the first poll on: a server that ended between the writing
+  // and the wait's start has ended all the same.
   if (!watchServer_) return false;
-  const bool running = services_.serverRunning ? services_.serverRunning() : IsServerRunning();
-  serverSeen_ = serverSeen_ || running;
-  return serverSeen_ && !running;
+  return !(services_.serverRunning ? services_.serverRunning() : IsServerRunning());
 }
 
 void TAnswerWait::EndAsServerEnded() {

@@ -18,10 +18,10 @@
 // have it approved (the wait ends' words: common/com/wait_ends.h).
 //
 // A wait for the server beside this program (local mode) watches that server
-// as well: once a poll has found it running, a poll that finds it ended ends
-// the wait at once. An answer it placed is taken; a request it never took is
-// withdrawn (so no later server sends it) and told not sent; one it took is
-// of unknown outcome, as the time-out tells it.
+// as well: the request was written only for one that ran, so a poll that
+// finds none running ends the wait at once. An answer it placed is taken; a
+// request it never took is withdrawn (so no later server sends it) and told
+// not sent; one it took is of unknown outcome, as the time-out tells it.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -58,8 +58,8 @@ class TAnswerWait {
   const std::string& HoldPath() const { return holdPath_; }
   const TSubmissionServices& Services() const { return services_; }
 
-  // The request went to the server beside this program: its end ends the
-  // wait. Asked before Start.
+  // The request went to the server beside this program, written only once
+  // that server ran: its end ends the wait.
   void WatchServer() { watchServer_ = true; }
 
   // The wait starts now.
@@ -106,8 +106,8 @@ class TAnswerWait {
   // A time-out found while neither the hold file nor the answer is there,
   // after the hold file was seen: the answer may be on its way.
   bool AnswerMayBeOnItsWay();
-  // Whether the watched server, once found running, is found ended now.
-  bool ServerEnded();
+  // Whether the watched server is found ended now.
+  bool ServerEnded() const;
   void EndAsServerEnded();
   void EndNotApproved(const std::string& message);
   void TakeAnswer();
@@ -125,7 +125,6 @@ class TAnswerWait {
   TAnswerResult result_;
   bool withdrawn_ = false;
   bool watchServer_ = false;
-  bool serverSeen_ = false;
 };
 
 // Kind 1, and any wait that shows no dialog: starts the wait and polls it,

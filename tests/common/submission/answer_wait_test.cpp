@@ -144,8 +144,9 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
     const char* message;
     bool requestLeft;
     bool holdLeft;
-    // The server's lock held from the start, until a step ends it.
-    bool serverRuns = true;
+    // The server beside the terminal, watched: its lock held from the
+    // start, until a step ends it.
+    bool watched = true;
   } cases[] = {
       {"an answer there at the start", 0, {{0, Step::Take}, {0, Step::Answer}}, 0.25, true, true, "APPR01", false,
        false},
@@ -180,19 +181,21 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
       {"the server ends after the hold went, its answer never placed", 0,
        {{1, Step::Take}, {2.5, Step::EndHold}, {3, Step::ServerEnds}}, 3, false, false, kServerEndedTaken, false,
        false},
-      // Only a server once found running is watched: a wait that never found
-      // one (a server on another machine) times out as it always did.
-      {"no server found running is not watched", 0, {}, 90.5, false, false, "Transaction time-out", false, false,
-       false},
+      {"the server ended before the wait began", 0, {{0, Step::ServerEnds}}, 0.25, false, false,
+       kServerEndedUntaken, false, false},
+      // A wait not told to watch (the server on another machine) times out
+      // as it always did.
+      {"a server on another machine is not watched", 0, {}, 90.5, false, false, "Transaction time-out", false,
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ServerSide server = Server(c.kind);
-    if (c.serverRuns) ServerRuns();
+    if (c.watched) ServerRuns();
     ScriptedTime time(server, c.events, [this] { ReleaseServer(); });
     time.MoveOn(0ms);
     TAnswerWait wait(server.AnswerAskedFor(), c.kind, 90, time.Services());
-    wait.WatchServer();
+    if (c.watched) wait.WatchServer();
     double endedAt = -1;
     const bool found = PollAsTheDialog(wait, time, endedAt);
     EXPECT_DOUBLE_EQ(endedAt, c.endsAt);
