@@ -31,6 +31,9 @@ inline constexpr const char* kStepBeforeFirstByte = "before-first-byte";
 // The server's step of a request file: one more line's answer journalled.
 inline constexpr const char* kStepLineJournalled = "line-journalled";
 
+// The server's stop: nothing more is taken, its lock still held.
+inline constexpr const char* kStepServerStopping = "server-stopping";
+
 // A settings writer's step: the file read afresh under its lock, not written yet.
 inline constexpr const char* kStepSettingsRead = "settings-read";
 

@@ -12,6 +12,8 @@ constexpr auto kWaitEnds = std::to_array<TWaitEnd>({
     {kTransactionStillHeld, TOutcome::Unknown},
     {kNoTransactionResult, TOutcome::Unknown},
     {kInvalidAnswerFile, TOutcome::Unknown},
+    {kServerEndedUntaken, TOutcome::NotSent, kServerEndedClerkText},
+    {kServerEndedTaken, TOutcome::Unknown},
 });
 
 }  // namespace

@@ -3,9 +3,9 @@
 // answer came: the terminal's and the not-captured tool's own words, kept as
 // the point of sale has always read them, each meaning one outcome of the
 // table (outcome_words.h). A request withdrawn before the server took it
-// (the time-out, the clerk's cancel) was never sent and may be run again; one
-// the server took and never answered, or whose answer cannot be read, is of
-// unknown outcome: the server may have had it approved.
+// (the time-out, the clerk's cancel, the server's end) was never sent and may
+// be run again; one the server took and never answered, or whose answer
+// cannot be read, is of unknown outcome: the server may have had it approved.
 #include <optional>
 #include <span>
 #include <string>
@@ -24,11 +24,18 @@ inline constexpr const char* kTransactionStillHeld = "Transaction time-out - the
 inline constexpr const char* kNoTransactionResult = "No transaction result returned from server";
 // An answer file without a line, or whose first line is no whole answer.
 inline constexpr const char* kInvalidAnswerFile = "Transaction Error - Invalid answer file";
+// The server beside the terminal ended while the wait went on, before it
+// took the request (withdrawn then: no server ever sends it), or after.
+inline constexpr const char* kServerEndedUntaken = "Quorlen Server ended - the request was not taken";
+inline constexpr const char* kServerEndedTaken = "Quorlen Server ended - the request was taken and not answered";
 
 // What the clerk is told first of a request the terminal withdrew before the
 // server took it: its own cause, not the processor's.
 inline constexpr const char* kTimedOutClerkText =
     "Not sent: the server did not take the request in time, so it never reached the processor. "
+    "It may be run again.";
+inline constexpr const char* kServerEndedClerkText =
+    "Not sent: the Quorlen Server ended before it took the request, so it never reached the processor. "
     "It may be run again.";
 inline constexpr const char* kCanceledClerkText =
     "Not sent: the clerk cancelled the request before the server took it, so it never reached the processor. "

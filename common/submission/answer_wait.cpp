@@ -9,6 +9,7 @@
 #include "common/base/qv_exception.h"
 #include "common/com/link_failures.h"
 #include "common/settings/vskkdr_ini.h"
+#include "common/system/system_helpers.h"
 #include "common/submission/request_kinds.h"
 #include "platform/process.h"
 #include "platform/system_root.h"
@@ -33,6 +34,8 @@ const TRequestKind& KindOfWait(int kind) {
 }  // namespace
 
 int GetTransactionTimeout() { return TVSKKDRini(false).TransactionTimeout; }
+
+bool ServerBesideThisProgram() { return TVSKKDRini(false).UseLocalModem; }
 
 std::string ElapsedText(std::chrono::seconds elapsed) {
   const long long seconds = elapsed.count() < 0 ? 0 : elapsed.count();
@@ -78,9 +81,30 @@ bool TAnswerWait::AnswerMayBeOnItsWay() {
   return services_.now() - *gapStart_ < services_.answerGap;
 }
 
+bool TAnswerWait::ServerEnded() const {
+  // Asked from the first poll on: a server that ended between the writing
+  // and the wait's start has ended all the same.
+  if (!watchServer_) return false;
+  return !(services_.serverRunning ? services_.serverRunning() : IsServerRunning());
+}
+
+void TAnswerWait::EndAsServerEnded() {
+  // A hold file left means the server took the request (or was putting it
+  // back when it ended): the next start may still send it.
+  withdrawn_ = !Exists(holdPath_) && ::unlink(MapPath(requestPath_).c_str()) == 0;
+  EndNotApproved(withdrawn_ ? kServerEndedUntaken : kServerEndedTaken);
+}
+
 void TAnswerWait::CheckAnswer(bool& done, bool& found) {
   done = false;
   found = false;
+  // The server is asked before the folder: one found ended has placed every
+  // answer it ever will, and nothing it left is taken any more.
+  if (ServerEnded() && !Exists(answerPath_)) {
+    EndAsServerEnded();
+    done = true;
+    return;
+  }
   const bool held = Exists(holdPath_);
   holdSeen_ = holdSeen_ || held;
   const long long elapsed = ElapsedSeconds();

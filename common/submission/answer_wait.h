@@ -16,6 +16,12 @@
 // server took first (it was gone when the wait came to withdraw it, or its
 // hold file was seen) is told of unknown outcome, as the server may still
 // have it approved (the wait ends' words: common/com/wait_ends.h).
+//
+// A wait for the server beside this program (local mode) watches that server
+// as well: the request was written only for one that ran, so a poll that
+// finds none running ends the wait at once. An answer it placed is taken; a
+// request it never took is withdrawn (so no later server sends it) and told
+// not sent; one it took is of unknown outcome, as the time-out tells it.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -30,6 +36,10 @@ namespace quorlen {
 // [GENERAL] TRANSACTIONTIMEOUT of the settings as they are now, in seconds
 // (90 when not set).
 int GetTransactionTimeout();
+
+// Whether this program's requests go to the server beside it ([MULTIUSER]
+// USELOCALMODEM of the settings as they are now), whose end a wait can see.
+bool ServerBesideThisProgram();
 
 // "nn:ss" of an elapsed time.
 std::string ElapsedText(std::chrono::seconds elapsed);
@@ -47,6 +57,10 @@ class TAnswerWait {
   const std::string& RequestPath() const { return requestPath_; }
   const std::string& HoldPath() const { return holdPath_; }
   const TSubmissionServices& Services() const { return services_; }
+
+  // The request went to the server beside this program, written only once
+  // that server ran: its end ends the wait.
+  void WatchServer() { watchServer_ = true; }
 
   // The wait starts now.
   void Start();
@@ -92,6 +106,9 @@ class TAnswerWait {
   // A time-out found while neither the hold file nor the answer is there,
   // after the hold file was seen: the answer may be on its way.
   bool AnswerMayBeOnItsWay();
+  // Whether the watched server is found ended now.
+  bool ServerEnded() const;
+  void EndAsServerEnded();
   void EndNotApproved(const std::string& message);
   void TakeAnswer();
 
@@ -107,6 +124,7 @@ class TAnswerWait {
   std::optional<TSubmissionServices::TClock::time_point> gapStart_;
   TAnswerResult result_;
   bool withdrawn_ = false;
+  bool watchServer_ = false;
 };
 
 // Kind 1, and any wait that shows no dialog: starts the wait and polls it,

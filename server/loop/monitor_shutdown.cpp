@@ -3,6 +3,7 @@
 #include "server/loop/monitor_core.h"
 
 #include "platform/prompt.h"
+#include "platform/test_stop_point.h"
 #include "server/loop/restart_window.h"
 #include "server/loop/stop_ways.h"
 
@@ -90,6 +91,7 @@ void TMonitorCore::CloseMainForm() {
   // What the window asked and the work had not taken yet: none dropped unsaid.
   SettlePostedAtStop();
   Trace("Server shutdown");
+  TestStopPoint(kStepServerStopping);
   view_.CloseMainForm();
 }
 

@@ -10,6 +10,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPixmap>
@@ -64,6 +68,7 @@
 #include "terminal/reports/dm_reports.h"
 #include "terminal/reports/forms/Freports.h"
 #include "terminal/reports/forms/Ftermitemnolookup.h"
+#include "terminal/reports/forms/lookup_entry_points.h"
 #include "terminal/reports/forms/report_devices.h"
 #include "terminal/reports/reports_window_pages.h"
 #include "terminal/shell/answer_display.h"
@@ -266,6 +271,8 @@ void TerminalAnswers() {
   waitEnd("answer-wait-no-result", kNoTransactionResult);
   Box("answer-echeck-void-unknown", TPromptIcon::Warning, kTitle, ECheckVoidErrorText(kTransactionStillHeld));
   waitEnd("answer-wait-canceled", kTransactionCanceled);
+  waitEnd("answer-server-ended-untaken", kServerEndedUntaken);
+  waitEnd("answer-server-ended-taken", kServerEndedTaken);
   // An answer file whose first line is no whole answer (NUL bytes), as the
   // card page and the settlement page read it.
   const std::string unreadable = ReadCommaSeparatedAnswer(std::string(32, '\0')).message;
@@ -639,6 +646,61 @@ void MerchantDialog() {
   dialog.hide();
 }
 
+// A menu of a main window opened as Alt and its letter open it: the window
+// and the menu under it taken together.
+void SaveOpenMenu(QMainWindow& window, const char* menuName, const QString& name) {
+  auto* menu = window.findChild<QMenu*>(menuName);
+  if (menu == nullptr) return;
+  window.raise();
+  window.activateWindow();
+  Settle(300);
+  window.menuBar()->setActiveAction(menu->menuAction());
+  Settle();
+  const QRect frame = window.frameGeometry().united(menu->geometry());
+  const QPixmap picture =
+      QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+  if (picture.save(g_folder + "/" + name + ".png")) ++g_shots;
+  menu->hide();
+  Settle(200);
+}
+
+// The Force page filled from the picker's pre-authorisation: its receipt
+// number comes with it. On the first processor, whatever the set-up before.
+void ForceFromPreAuth() {
+  TVSKKDRini settings;
+  const int processor = settings.CreditCardProcessor;
+  settings.CreditCardProcessor = 0;
+  settings.Save();
+  TQVTransactionValues preAuth = CardRow("11:30:00", "7", "11", "4200");
+  preAuth.RECEIPTNO = preAuth.RECEIPTNO_RAW = "PA-4711";
+  if (!TQVDatabase().InsertTransaction(preAuth)) std::fprintf(stderr, "the pre-authorisation is not stored\n");
+  // The picker, as the program installs it.
+  InstallLookupEntryPoints();
+  {
+    TfrmTerminal terminal;
+    terminal.SelectPage(4);
+    terminal.Control<QLineEdit>("txtForceAuth")->setText("A11");
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll] {
+      auto* picker = qobject_cast<TTermItemNoLookup*>(QApplication::activeModalWidget());
+      if (picker == nullptr || !picker->isVisible()) return;
+      poll->stop();
+      poll->deleteLater();
+      Settle(200);
+      Save(*picker, "terminal-force-picker-preauth");
+      picker->btnOKClick();
+      if (picker->isVisible()) picker->reject();
+    });
+    poll->start();
+    terminal.btnForceSearchClick();
+    ShootShown(terminal, "terminal-force-from-preauth");
+    terminal.hide();
+  }
+  settings.CreditCardProcessor = processor;
+  settings.Save();
+}
+
 // The clerk's and the owner's main windows.
 void MainWindows() {
   SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/Quorlen"));
@@ -648,7 +710,18 @@ void MainWindows() {
     (void)server.Acquire();
     TfrmTerminal terminal;
     ShootShown(terminal, "terminal-window");
+    SaveOpenMenu(terminal, "mnuFile", "terminal-menu-file");
+    SaveOpenMenu(terminal, "mnuTransaction", "terminal-menu-transaction");
     terminal.hide();
+    ForceFromPreAuth();
+  }
+  {
+    // Debit on, and no PIN pad chosen: the Save warns.
+    TfrmSetup setup;
+    ShootShown(setup, "terminal-setup-before-debit");
+    if (auto* debit = setup.findChild<QAbstractButton*>("chkDebit")) debit->setChecked(true);
+    ShootModals({"terminal-setup-debit-without-pin-pad"}, [&] { (void)setup.btnSaveClick(); });
+    setup.hide();
   }
   SetRunningProgramPathForTesting(JoinPath(QuorlenRoot(), "bin/QorlnSrv"));
   TfrmMonitorSplash splash;
@@ -661,6 +734,11 @@ void MainWindows() {
     monitor->Core().Log().AddLogLine(false, line);
   }
   ShootShown(*monitor, "monitor-window");
+  monitor->SetCaption(TMonitorCore::kTrainingCaption);
+  ShootShown(*monitor, "monitor-window-training");
+  monitor->SetCaption(TMonitorCore::kCaption);
+  // Save Log As, opened where the log is kept.
+  ShootModal("monitor-save-log-as", [&] { monitor->SaveAs1Click(); });
   monitor->hide();
   // The same window of a server whose port another program holds.
   const std::string problem = "cannot listen on port 2626: Address already in use";

@@ -197,6 +197,7 @@ bool WaitForAnswerFile(const std::string& answerPath, const std::string& caption
   TSubmissionServices waitServices = services;
   if (kind == 1) waitServices.wait = WaitPainting;
   TAnswerWait wait(answerPath, kind, GetTransactionTimeout(), waitServices);
+  if (ServerBesideThisProgram()) wait.WatchServer();
   bool found = false;
   if (kind == 1) {
     const TInputBlock noInput;

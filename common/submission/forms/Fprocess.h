@@ -71,7 +71,8 @@ class TfrmProcess : public QDialog {
 // requests) and 2 (XML e-check requests) in the modal dialog, kind 1
 // (queries) without one, polling every 500 ms in a loop of its own that
 // paints the windows while none of them takes input; the time-out is
-// [GENERAL] TRANSACTIONTIMEOUT. True when
+// [GENERAL] TRANSACTIONTIMEOUT; in local mode the server's end ends it at
+// once (TAnswerWait::WatchServer). True when
 // the answer was found; the values and the list as TAnswerWait::HandOver
 // gives them, and in `requestWithdrawn` (when given) whether the wait deleted
 // the request before the server took it. Raises when an answer cannot be

@@ -39,6 +39,8 @@ struct ServerSide {
   std::string AnswerText() const { return kind == 0 ? kCommaAnswer : kind == 1 ? kDataPacket : kXmlAnswer; }
 
   void Take() const { ASSERT_EQ(std::rename(Request().c_str(), Hold().c_str()), 0); }
+  // A stop puts a request it took and never began back under its name.
+  void PutBack() const { ASSERT_EQ(std::rename(Hold().c_str(), Request().c_str()), 0); }
   void EndHold() const { ::unlink(Hold().c_str()); }
   void PutAnswer() const {
     EndHold();
@@ -50,13 +52,15 @@ struct ServerSide {
 // server's steps due by then are taken as it moves.
 class ScriptedTime {
  public:
-  enum class Step { Take, EndHold, Answer, Cancel };
+  enum class Step { Take, EndHold, Answer, Cancel, PutBack, ServerEnds };
   struct Event {
     double at;
     Step step;
   };
 
-  ScriptedTime(const ServerSide& server, std::vector<Event> events) : server_(server), events_(std::move(events)) {}
+  // `serverEnds`: the server's lock let go of, as its end does.
+  ScriptedTime(const ServerSide& server, std::vector<Event> events, std::function<void()> serverEnds = {})
+      : server_(server), events_(std::move(events)), serverEnds_(std::move(serverEnds)) {}
 
   TSubmissionServices Services() {
     TSubmissionServices services = DefaultSubmissionServices();
@@ -74,6 +78,8 @@ class ScriptedTime {
         case Step::EndHold: server_.EndHold(); break;
         case Step::Answer: server_.PutAnswer(); break;
         case Step::Cancel: cancels_.push_back(event.at); break;
+        case Step::PutBack: server_.PutBack(); break;
+        case Step::ServerEnds: serverEnds_(); break;
       }
       event.at = -1;
     }
@@ -85,6 +91,7 @@ class ScriptedTime {
  private:
   const ServerSide& server_;
   std::vector<Event> events_;
+  std::function<void()> serverEnds_;
   TSubmissionServices::TClock::time_point start_ = TSubmissionServices::TClock::time_point() + 1000s;
   TSubmissionServices::TClock::time_point now_ = start_;
   std::vector<double> cancels_;
@@ -137,6 +144,9 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
     const char* message;
     bool requestLeft;
     bool holdLeft;
+    // The server beside the terminal, watched: its lock held from the
+    // start, until a step ends it.
+    bool watched = true;
   } cases[] = {
       {"an answer there at the start", 0, {{0, Step::Take}, {0, Step::Answer}}, 0.25, true, true, "APPR01", false,
        false},
@@ -159,13 +169,33 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
        "Transaction time-out - the server still holds the request", false, true},
       {"an XML answer under the server's spelling", 2, {{1, Step::Take}, {2, Step::Answer}}, 2, true, true, "APPR02",
        false, false},
+      // The server beside the terminal ends: told at the next poll.
+      {"the server ends before the take", 0, {{3, Step::ServerEnds}}, 3, false, false, kServerEndedUntaken, false,
+       false},
+      {"the server ends holding the request", 0, {{1, Step::Take}, {3, Step::ServerEnds}}, 3, false, false,
+       kServerEndedTaken, false, true},
+      {"the server's stop puts the request back", 2, {{1, Step::Take}, {2, Step::PutBack}, {3, Step::ServerEnds}}, 3,
+       false, false, kServerEndedUntaken, false, false},
+      {"the server answers, then ends", 0, {{1, Step::Take}, {3, Step::Answer}, {3, Step::ServerEnds}}, 3, true,
+       true, "APPR01", false, false},
+      {"the server ends after the hold went, its answer never placed", 0,
+       {{1, Step::Take}, {2.5, Step::EndHold}, {3, Step::ServerEnds}}, 3, false, false, kServerEndedTaken, false,
+       false},
+      {"the server ended before the wait began", 0, {{0, Step::ServerEnds}}, 0.25, false, false,
+       kServerEndedUntaken, false, false},
+      // A wait not told to watch (the server on another machine) times out
+      // as it always did.
+      {"a server on another machine is not watched", 0, {}, 90.5, false, false, "Transaction time-out", false,
+       false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ServerSide server = Server(c.kind);
-    ScriptedTime time(server, c.events);
+    if (c.watched) ServerRuns();
+    ScriptedTime time(server, c.events, [this] { ReleaseServer(); });
     time.MoveOn(0ms);
     TAnswerWait wait(server.AnswerAskedFor(), c.kind, 90, time.Services());
+    if (c.watched) wait.WatchServer();
     double endedAt = -1;
     const bool found = PollAsTheDialog(wait, time, endedAt);
     EXPECT_DOUBLE_EQ(endedAt, c.endsAt);
@@ -191,6 +221,7 @@ TEST_F(AnswerWaitTest, EveryWayAWaitEnds) {
     EXPECT_EQ(FileExists(server.Hold()), c.holdLeft);
     EXPECT_FALSE(FileExists(server.Answer())) << "a found answer is read and deleted";
     EXPECT_FALSE(FileExists(server.AnswerAskedFor() + ".tmp"));
+    ReleaseServer();
     std::filesystem::remove_all(Folder("folder"));
   }
 }

@@ -37,6 +37,9 @@ class FprocessTest : public SubmissionTest {
   void SetUp() override {
     testing::QtTestApp();
     SubmissionTest::SetUp();
+    // The terminal of the server's computer: the server the peer plays holds
+    // its lock, as a running one does, or the wait would find it ended.
+    ServerRuns();
     folder_ = Folder("folder");
     ASSERT_TRUE(ForceDirectories(folder_));
   }
