@@ -1,8 +1,13 @@
 #include "server/jobs/held_replays.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 #include "common/system/system_helpers.h"
 #include "common/system/transact_log.h"
@@ -64,9 +69,24 @@ bool FinishHeldReplay(const std::string& requestPath) {
   }
 }
 
+std::vector<std::string> HeldReplayRequests() {
+  std::vector<std::string> requests;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(LocalTranFolder(), error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= 4 || ::strcasecmp(name.c_str() + name.size() - 4, ".hld") != 0 || !IsReplayFileName(name)) {
+      continue;
+    }
+    const std::string request = entry.path().string().substr(0, entry.path().string().size() - 4) + ".req";
+    if (IsOwnReplay(request)) requests.push_back(request);
+  }
+  std::sort(requests.begin(), requests.end());
+  return requests;
+}
+
 std::vector<std::pair<std::string, int>> HeldReplayLines() {
   std::vector<std::pair<std::string, int>> waiting;
-  for (const std::string& request : OwnReplays()) {
+  for (const std::string& request : HeldReplayRequests()) {
     try {
       THeldRequest held;
       if (FileExists(request) || !ReadHeldReplay(request, held)) continue;

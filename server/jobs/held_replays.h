@@ -16,6 +16,10 @@ namespace quorlen {
 // waits (traced), so that nothing is put in its place.
 [[nodiscard]] bool FinishHeldReplay(const std::string& requestPath);
 
+// The request files of the server's own replays whose holds stand in
+// "LocalTran" (held, or in hand).
+std::vector<std::string> HeldReplayRequests();
+
 // The replays of the server's own that wait held, each with how many of its
 // lines wait unanswered (their holds, as the trace names them).
 std::vector<std::pair<std::string, int>> HeldReplayLines();

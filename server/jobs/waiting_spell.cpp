@@ -73,7 +73,7 @@ std::vector<std::string> SpellFiles() {
 // with a replay held for want of room.
 std::vector<std::string> HeldReplayFiles() {
   std::vector<std::string> files;
-  for (const std::string& request : OwnReplays()) {
+  for (const std::string& request : HeldReplayRequests()) {
     const std::string hold = TQVTranFile::HoldPathOf(request);
     if (hold.empty()) continue;
     files.push_back(hold);

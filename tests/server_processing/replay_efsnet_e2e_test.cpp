@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ struct TReplayKind {
   const char* code;
   const char* method;
 };
+
+void PrintTo(const TReplayKind& kind, std::ostream* out) { *out << kind.name; }
 
 constexpr TReplayKind kReplayKinds[] = {
     {"sale", "C1", "CreditCardCharge"},

@@ -801,9 +801,12 @@ class GatedReplayTest : public RequestLinesTest {
     gate_ = root_.File("host-gate");
     hostOptions_ = R"({"fresh_approvals": true, "slow": 120, "gate": ")" + gate_ + R"("})";
   }
+  // KdrCom's call ends within seconds; its read of the host goes on longer,
+  // so the late approval is read.
   void LinkSettings() override {
     ASSERT_TRUE(WriteFileAtomic(gate_, "1000"));
-    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "15000");
+    ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
   }
   std::string gate_;
 };
@@ -1063,6 +1066,7 @@ TEST_F(RequestLinesTest, LinesNoFileCanKeepHoldTheReplayUntilThereIsRoomEachLine
       std::filesystem::remove(OfflineRequestFilePath());
     };
     if (room.replayKilledAt != nullptr) testing::AskToStopAt("QorlnSrv", room.replayKilledAt);
+    const std::size_t replayed = Log().size();
     StartAgain(false, [&] {
       ASSERT_EQ(::rename(OfflineRequestFilePath().c_str(), replay.c_str()), 0);
       noRoom();
@@ -1073,7 +1077,8 @@ TEST_F(RequestLinesTest, LinesNoFileCanKeepHoldTheReplayUntilThereIsRoomEachLine
       if (HasFatalFailure()) return;
     } else {
       const std::string said = "3 lines of " + replay + " (an offline replay) could not be kept in its .err file nor in";
-      ASSERT_TRUE(Eventually([&] { return Log().find(said) != std::string::npos; }, testing::Stretched(60s))) << Log();
+      ASSERT_TRUE(Eventually([&] { return Log().find(said, replayed) != std::string::npos; }, testing::Stretched(60s)))
+          << Log();
       EXPECT_TRUE(FileExists(hold)) << Log();
       EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans"))) << Log();
     }
@@ -1113,9 +1118,10 @@ TEST_F(RequestLinesTest, LinesNoFileCanKeepHoldTheReplayUntilThereIsRoomEachLine
       ExpectTakenBack(++takenBack);
       EXPECT_EQ(AtHost(later), 1u) << Log();
     } else {
+      const std::size_t before = Log().size();
       StartAgain(false, [&] { roomAgain(); });
       ExpectTakenBack(++takenBack);
-      EXPECT_NE(Log().find("3 lines, 0 approved, 3 not approved (2 of them not sent), kept in " + kept),
+      EXPECT_NE(Log().find("3 lines, 0 approved, 3 not approved (2 of them not sent), kept in " + kept, before),
                 std::string::npos)
           << Log();
     }
