@@ -58,8 +58,8 @@ bool FinishHeldReplay(const std::string& requestPath) {
                                 held.answerPath);
       return true;
     }
-    // Nothing of it went anywhere: it goes again as it was.
-    if (rebuilt == 0 && unbegun.NeverBegun(held) && PutBackAsRequest(held)) return false;
+    // Nothing of it went anywhere: it goes again as it was, under its name.
+    if (rebuilt == 0 && unbegun.NeverBegun(held) && PutBackAsRequest(held)) return true;
     TransactLog(true, 0, "ERROR: FinishHeldReplay- the replay " + held.holdPath +
                              " cannot be answered now; it stays held for the next start");
     return false;

@@ -12,7 +12,8 @@
 namespace quorlen {
 
 // Finishes the replay held under the request file `requestPath` ("LocalTran"),
-// if one is. True when none is held there any more; false when it still
+// if one is. True when none is held there any more (answered, or put back
+// under its request's name when nothing of it went out); false when it still
 // waits (traced), so that nothing is put in its place.
 [[nodiscard]] bool FinishHeldReplay(const std::string& requestPath);
 
