@@ -60,6 +60,30 @@ void WriteMarks(const std::string& path, const std::vector<TErrLineMark>& marks)
 
 }  // namespace
 
+std::set<std::string> ErrLinesStanding(const std::string& errPath) {
+  std::set<std::string> standing;
+  struct stat st;
+  if (::stat(errPath.c_str(), &st) != 0) return standing;
+  const std::vector<TErrLineMark> marks = ReadMarks(ErrLineMarksPath(errPath));
+  const auto ofFile = [&](const TErrLineMark& mark) {
+    return mark.device == static_cast<unsigned long long>(st.st_dev) &&
+           mark.inode == static_cast<unsigned long long>(st.st_ino);
+  };
+  for (std::size_t i = 0; i < marks.size(); ++i) {
+    if (!ofFile(marks[i])) continue;
+    // Where the line ends: where the next line of the file begins, or the file's end.
+    unsigned long long end = static_cast<unsigned long long>(st.st_size);
+    for (std::size_t j = i + 1; j < marks.size(); ++j) {
+      if (ofFile(marks[j])) {
+        end = marks[j].size;
+        break;
+      }
+    }
+    if (end > marks[i].size) standing.insert(marks[i].key);
+  }
+  return standing;
+}
+
 std::string ErrLineMarksPath(const std::string& errPath) {
   const std::size_t dot = errPath.find_last_of('.');
   const std::size_t slash = errPath.find_last_of('/');

@@ -10,6 +10,7 @@
 // with it every line added after it, which the start adds again in order.
 // The marks of another request's lines (a replay answered whole) give way to
 // the first line of the next.
+#include <set>
 #include <string>
 
 namespace quorlen {
@@ -26,5 +27,10 @@ std::string ErrLineMarksPath(const std::string& errPath);
 // answers again). Raises when the mark or the line cannot be written; the
 // line is then not kept there.
 void AddErrLineOnce(const std::string& errPath, const std::string& lineKey, const std::string& text);
+
+// The keys of the lines that stand in the ".err" file at `errPath` as its
+// marks note them: the very file noted, grown past the size noted for the
+// line (a line whose mark was written and whose text never was stands not).
+std::set<std::string> ErrLinesStanding(const std::string& errPath);
 
 }  // namespace quorlen

@@ -301,10 +301,16 @@ void TICVQVRequestFile::KeepReplayLine(const TQVTran& tran) {
     TestStopPoint(kStepReplayLinePlaced);
     return;
   }
-  // The processor may have acted on it: never into the file sent again
+  // Kept already by the run that sent it, once its reversal was answered:
+  // a start answering it again from a row made due once more leaves it
+  // there, never in a second place.
+  const bool keptBefore =
+      !answeringLine_.empty() && ErrLinesStanding(SiblingPath(".err")).count(answeringLine_) != 0;
+  // Else the processor may have acted on it: never into the file sent again
   // whole. Named to the owner with the card masked, as its row names it.
   const std::string text = "Offline replay " + folder_ + baseName_ + ": a " + tran.GetTranTypeName() + " " +
-                           rule.told + ", " + kStaysWithRowText + ": " + AuditResultText(tran);
+                           rule.told + ", " + (keptBefore ? kKeptSinceReversedText : kStaysWithRowText) + ": " +
+                           AuditResultText(tran);
   TransactLog(true, 0, "WARNING: " + text);
   if (TSysEventLog* audit = SysEventLog()) {
     audit->LogTransactionEvent("", "Offline replay", text, folder_ + baseName_, tran.TRANSACTIONTYPE, true);
@@ -313,6 +319,14 @@ void TICVQVRequestFile::KeepReplayLine(const TQVTran& tran) {
 }
 
 void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
+  // After a line the file could not take, none goes there: the file keeps
+  // the replay's lines in their order, a start that answers them again adds
+  // them after the last it holds, and no line stands both there and
+  // wherever the lines not kept go.
+  if (!unkept_.empty()) {
+    unkept_.push_back(line);
+    return;
+  }
   const std::string path = SiblingPath(".err");
   try {
     // The line holds card data and is read back later: never in the clear.
@@ -376,6 +390,7 @@ void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
         // Any replay of the server's own keeps them: a file the owner picked
         // is as much a spell's as the offline file.
         if (UpperCase(baseName_) == "OFFLINE" || IsOwnReplay(requestPath_)) KeepReplayLine(tran);
+        if (!unkept_.empty()) WithholdAnswersFromJournal();
       }
     }
     std::string entry;

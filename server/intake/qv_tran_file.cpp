@@ -119,6 +119,10 @@ std::vector<std::string> TQVTranFile::TakeUnkeptLines() {
   return format_ != nullptr ? format_->TakeUnkeptLines() : std::vector<std::string>();
 }
 
+void TQVTranFile::JournalWithheldAnswers() {
+  if (format_ != nullptr) format_->JournalWithheldAnswers();
+}
+
 namespace {
 
 // The format whose file protocol names files with this extension (".HLD",

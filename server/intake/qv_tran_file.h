@@ -44,6 +44,8 @@ class TQVTranFile {
   // The format's StopBeforeNextLine and TakeUnkeptLines (request_file.h).
   const char* StopBeforeNextLine() const;
   std::vector<std::string> TakeUnkeptLines();
+  // The format's JournalWithheldAnswers (request_file.h).
+  void JournalWithheldAnswers();
 
   // The text after the last '.' of the file name part, upper-cased; empty without '.'.
   static std::string GetExtension(const std::string& fileName);

@@ -47,4 +47,12 @@ inline constexpr const char* kStaysWithRowText =
     "pickers); check it with the processor, then void or force it from its row, or run it again only if the "
     "processor does not hold it";
 
+// What the owner is told of a line a start answers again whose row now
+// says its outcome is unknown (a reversal due once more), though the run
+// that sent it kept it in the ".err" file when the processor had answered
+// its reversal: it stays there, once, and is counted there.
+inline constexpr const char* kKeptSinceReversedText =
+    "kept to be sent again since its reversal was answered when it was placed; its row's reversal is due once more "
+    "(a precaution: the processor may have approved it late), and the server sends it until the processor answers";
+
 }  // namespace quorlen

@@ -362,6 +362,10 @@ void TRequestFile::CloseJournal() {
 }
 
 void TRequestFile::JournalAnswer(const std::string& entry) {
+  if (withholding_ && journal_ >= 0) {
+    withheld_ += entry;
+    return;
+  }
   if (journal_ < 0) {
     if (collecting_) journaled_ += entry;
     return;
@@ -376,6 +380,12 @@ void TRequestFile::JournalAnswer(const std::string& entry) {
              EQuorlenError("Cannot write " + Sibling(kTemporarySibling, kTemporaryAnswerExtension) + ": " +
                            std::strerror(error)));
   CloseJournal();
+}
+
+void TRequestFile::JournalWithheldAnswers() {
+  withholding_ = false;
+  if (withheld_.empty()) return;
+  JournalAnswer(std::exchange(withheld_, {}));
 }
 
 void TRequestFile::CompleteRequestLink(TQVTran& tran) const {

@@ -96,6 +96,11 @@ struct THeldRequest {
   bool answerReady = false;
   std::string readyPath;
   bool readyOwn = false;
+  // A replay's lines from the first that neither its ".err" file nor the
+  // offline file could take (a full disk): they are left unanswered, the
+  // request held with the answers before them, for a start or a replay
+  // that has room (0: none).
+  int unplacedLines = 0;
 };
 
 // The name under which a file request's whole answer waits while the hold
@@ -178,6 +183,9 @@ class TRequestFile {
   // an answer keeps beside it (a replayed line in its ".err" file) is kept
   // once for the line, whatever start answers it again.
   void AnswersLine(const std::string& lineKey) { answeringLine_ = lineKey; }
+  // The answers withheld from the journal (WithholdAnswersFromJournal), put
+  // in it now: their lines have their place.
+  void JournalWithheldAnswers();
 
   // Puts the answer of a request held when the server stopped in place as a
   // finished request's answer is: written whole and synced under its ready
@@ -264,6 +272,11 @@ class TRequestFile {
   // (file requests). Each format writes its entries so that
   // CountJournalAnswers can count them.
   void JournalAnswer(const std::string& entry);
+  // From now on the answers go into the journal only once the lines they
+  // answer have a place (JournalWithheldAnswers): a replay's line that could
+  // not be kept is never said answered by a journal a kill leaves, so the
+  // next start answers it again where there is room.
+  void WithholdAnswersFromJournal() { withholding_ = true; }
 
   // Drops the blank request lines; a request without any line keeps one empty
   // line, so that it still gets its answer.
@@ -388,6 +401,8 @@ class TRequestFile {
   std::string journaled_;
   // Answer entries are kept in journaled_ without a journal (AnswerEntryOf).
   bool collecting_ = false;
+  bool withholding_ = false;
+  std::string withheld_;
 
  protected:
   std::string answeringLine_;

@@ -16,6 +16,7 @@
 #include "platform/system_root.h"
 #include "server/intake/held_request_cipher.h"
 #include "server/intake/replay_folder.h"
+#include "server/jobs/held_replays.h"
 #include "server/processing/replay_answers.h"
 
 namespace quorlen {
@@ -43,6 +44,17 @@ std::string NumberList(const std::vector<int>& numbers) {
 void Refuse(const std::string& operation, const std::string& warning, const std::string& trace) {
   TransactLog(true, 0, "ERROR: " + operation + "- " + trace);
   ShowWarning(warning, kCaption);
+}
+
+// A replay held under the name is finished before anything takes it; one
+// that still waits for room keeps the name, and the owner is told.
+bool HeldReplayFinished(const std::string& target) {
+  if (FinishHeldReplay(target)) return true;
+  ShowWarning("Error:  Unable to process offline file.  The last processing of " + target +
+                  " waits for room on the disk to keep the lines it could not send; the file was not processed.  "
+                  "Free room on the disk and process it again.",
+              kCaption);
+  return false;
 }
 
 }  // namespace
@@ -95,6 +107,7 @@ bool PrepareOfflineFileName(std::string& path) {
   // An ".err" file sent again where it lies, in "LocalTran", becomes a replay
   // there at once: no answer of the last replay of its name may stand.
   const bool replay = InLocalTran(target);
+  if (replay && !HeldReplayFinished(target)) return false;
   if (replay) TakeBackAnswerBefore(target);
   if (FileExists(target)) {
     ShowWarning("Error:  Unable to process offline file.  To process the offline file the file must be renamed to " +
@@ -120,8 +133,10 @@ bool MoveIntoLocalTran(const std::string& path, const std::string& name) {
     NoteOwnReplay(target);
     return true;
   }
-  // The answer of the last replay of the name, should it stand yet, is taken
-  // back first: this replay is no rest of that one's request.
+  // The last replay of the name, held for want of room, is finished first,
+  // and its answer, should it stand yet, taken back: this replay is no rest
+  // of that one's request.
+  if (!HeldReplayFinished(target)) return false;
   TakeBackAnswerBefore(target);
   // Noted before it can be taken, so that its answer is taken back too.
   const bool noted = IsOwnReplay(target);

@@ -16,7 +16,9 @@
 #include "platform/root_modes.h"
 #include "platform/safe_file.h"
 #include "platform/system_root.h"
+#include "server/intake/qv_tran_file.h"
 #include "server/intake/replay_folder.h"
+#include "server/jobs/held_replays.h"
 #include "server/jobs/offline_files.h"
 #include "server/loop/monitor_core.h"
 #include "server/processing/offline_requests.h"
@@ -67,10 +69,26 @@ std::vector<std::string> SpellFiles() {
   return files;
 }
 
+// The holds and journals of the replays of the server's own: what changes
+// with a replay held for want of room.
+std::vector<std::string> HeldReplayFiles() {
+  std::vector<std::string> files;
+  for (const std::string& request : HeldReplayRequests()) {
+    const std::string hold = TQVTranFile::HoldPathOf(request);
+    if (hold.empty()) continue;
+    files.push_back(hold);
+    files.push_back(hold.substr(0, hold.find_last_of('.')) + ".qvh");
+  }
+  return files;
+}
+
 // What changes with any of them: each one's name, size and change time.
 std::string WaitingSpellStamps() {
   std::string stamps;
-  for (const std::string& path : SpellFiles()) {
+  std::vector<std::string> files = SpellFiles();
+  const std::vector<std::string> held = HeldReplayFiles();
+  files.insert(files.end(), held.begin(), held.end());
+  for (const std::string& path : files) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) continue;
     stamps += path + '\t' + std::to_string(st.st_size) + '\t' + std::to_string(st.st_mtim.tv_sec) + '.' +
@@ -124,15 +142,30 @@ std::string WaitingSpellNotice() {
   for (const std::string& path : SpellFiles()) {
     if (const std::size_t n = KeptLines(path); n > 0) waiting.emplace_back(path, n);
   }
-  if (waiting.empty()) return {};
+  // A replay held for want of room: its lines wait in its hold until a
+  // start or the next processing of offline transactions keeps them.
+  std::string held;
+  for (const auto& [hold, n] : HeldReplayLines()) {
+    held += (held.empty() ? "" : "; ") + LinesText(static_cast<std::size_t>(n)) + " held in " + hold;
+  }
+  if (waiting.empty() && held.empty()) return {};
   std::size_t total = 0;
   std::string where;
   for (const auto& [path, n] : waiting) {
     total += n;
     where += (where.empty() ? ": " : "; ") + LinesText(n) + " in " + path;
   }
-  return "Offline transactions wait to be sent to the processor, " + LinesText(total) + where +
-         ".  Send them with File, \"Process Offline Transaction File...\"";
+  std::string notice;
+  if (!waiting.empty()) {
+    notice = "Offline transactions wait to be sent to the processor, " + LinesText(total) + where +
+             ".  Send them with File, \"Process Offline Transaction File...\"";
+  }
+  if (!held.empty()) {
+    notice += std::string(notice.empty() ? "" : "  ") + "Offline transactions wait for room on the disk: " + held +
+              ".  Free room on the disk; the next start or processing of offline transactions keeps them to be "
+              "sent.";
+  }
+  return notice;
 }
 
 void InstallWaitingSpellCheck(TMonitorCore& core, TMonitorView& view) {

@@ -118,6 +118,14 @@ void TMonitorCore::SettlePostedAtStop() {
         if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", said, false);
         break;
       }
+      case TAskAtStop::AtNextStart: {
+        const std::string said = std::string(row.ask) +
+                                 " was confirmed before the server was asked to stop and was not done: the next "
+                                 "start that runs online carries it out";
+        Trace(said);
+        if (TSysEventLog* audit = SysEventLog()) audit->LogSecurityStateChange("", said, true);
+        break;
+      }
     }
   }
   runningPosted_ = false;

@@ -367,6 +367,13 @@ class TStaleFiles {
                   held, kLineInFlightWait,
                   [&](int index) { return waitedFor && unbegun_.LineNeverWent(held, index); }, &notSent)
             : 0;
+    // A replay's lines that no file could keep (a full disk) are never
+    // dropped: it stays held, with its answers before them, for the next
+    // start or replay of offline transactions that has room.
+    if (own && held.unplacedLines > 0) {
+      KeepHeldReplay(held, rebuilt);
+      return;
+    }
     // One of the batch the stop came in that was never begun is still waited
     // for, even one whose hold the stop left in the clear (between its taking
     // and its securing): it goes back as its client wrote it, a request file
@@ -436,6 +443,19 @@ class TStaleFiles {
     moved_.insert(held.journalPath);
     ReportAnsweredAtStart(held, notSent);
     return true;
+  }
+
+  void KeepHeldReplay(THeldRequest& held, int rebuilt) {
+    if (rebuilt > 0) KeepRebuiltAnswers(held);
+    moved_.insert(held.holdPath);
+    if (!held.journalPath.empty()) moved_.insert(held.journalPath);
+    ReportHeldRequest(held,
+                      "WARNING: Request file " + held.requestPath + " (an offline replay) stays held: " +
+                          std::to_string(held.unplacedLines) + " of its " + std::to_string(held.total) +
+                          " lines could not be kept anywhere to be sent again (the disk is full); none is lost: "
+                          "they are answered and kept at the next start or processing of offline transactions "
+                          "that finds room",
+                      false);
   }
 
   // The answers rebuilt from rows go aside with the request, in its journal.

@@ -153,6 +153,29 @@ bool StoredOutcomeOf(TQVDatabase& database, const std::string& line, std::chrono
   return true;
 }
 
+// The first line of a held request its format could not keep (StopBeforeNextLine
+// says so once one was not kept), told after each line answered: its index,
+// and the journal's size and the count answered here before it.
+struct TUnplacedFrom {
+  int index = -1;
+  std::size_t journalSize = 0;
+  int answered = 0;
+  std::size_t lastSize = 0;
+  int lastAnswered = 0;
+  bool begun = false;
+
+  void After(const THeldRequest& held, int answeredHere) {
+    if (index < 0 && begun && held.format->StopBeforeNextLine() != nullptr) {
+      index = held.answered - 1;
+      journalSize = lastSize;
+      answered = lastAnswered;
+    }
+    begun = true;
+    lastSize = held.journal.size();
+    lastAnswered = answeredHere;
+  }
+};
+
 }  // namespace
 
 int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait,
@@ -161,9 +184,14 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   // Answers go on only after a journal that stands whole (none cut in its write).
   if (!held.journal.empty() && held.format->AnswerFromJournal(held.journal).empty()) return 0;
   int answered = 0;
+  // Where the replay's first line its ".err" file could not take begins in
+  // the answers: the answers from there are cut off should that line and
+  // those after it find no place at all.
+  TUnplacedFrom unplaced;
   try {
     TQVDatabase database;
     while (held.answered < held.total) {
+      unplaced.After(held, answered);
       const int index = held.answered;
       TStoredOutcome outcome;
       const std::string lineKey = HeldLineKey(held.fileKey, index);
@@ -234,8 +262,16 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: AnswerStoredLines- ") + e.what());
   }
+  unplaced.After(held, answered);
   // A replayed line answered here that its ".err" file could not take.
-  KeepUnkeptReplayLines(held.format->TakeUnkeptLines(), held.requestPath);
+  if (!KeepUnkeptReplayLines(held.format->TakeUnkeptLines(), held.requestPath) && unplaced.index >= 0) {
+    // Kept nowhere: unanswered, the request stays held for them.
+    held.journal.resize(unplaced.journalSize);
+    held.unplacedLines = held.total - unplaced.index;
+    held.answered = unplaced.index;
+    held.answer.clear();
+    return unplaced.answered;
+  }
   if (answered > 0 && held.answered == held.total) {
     held.answer = answered == held.total ? held.format->AnswerOfBuiltEntries()
                                          : held.format->AnswerFromJournal(held.journal);

@@ -41,6 +41,7 @@ enum class TThreadMessage : unsigned char {
   ExitAnswer,
   Offline,
   OfflineFile,
+  OfflineReplay,
   SetupHold,
   SetupDone,
   Processor,
@@ -85,6 +86,9 @@ enum class TAskAtStop : unsigned char {
   // A change that would send requests once the server runs: not done,
   // traced and audited, to be asked again.
   NotDone,
+  // The same, noted on disk when it was confirmed: not done now, and the
+  // next start that runs online carries it out; traced and audited so.
+  AtNextStart,
 };
 
 struct TThreadMessageRow {
@@ -160,6 +164,9 @@ inline constexpr TThreadMessageRow kThreadMessages[] = {
      TAskTaken::BetweenRequests, TAskAtStop::Done, "The offline switch"},
     {TThreadMessage::OfflineFile, "OfflineFile", TMessageWay::ToWork, "the offline file chosen, to be processed",
      TAskTaken::BetweenRequests, TAskAtStop::NotDone, "The processing of an offline file"},
+    {TThreadMessage::OfflineReplay, "OfflineReplay", TMessageWay::ToWork,
+     "nothing: the owner's Yes to processing the pending offline transactions, noted in the offline folder first",
+     TAskTaken::BetweenRequests, TAskAtStop::AtNextStart, "The processing of the pending offline transactions"},
     {TThreadMessage::SetupHold, "SetupHold", TMessageWay::ToWork,
      "nothing: the setup dialog opened; the server stops and no review calls",
      TAskTaken::AtTheLine, TAskAtStop::Moot, "Setup"},

@@ -229,11 +229,16 @@ void TMonitorTransProcess::Answer() {
         AnswerLine(index, index >= stoppedAt);
       }
       if (stoppedAt < count) TraceNotSent(stoppedAt, count, asked);
-      KeepUnkeptReplayLines();
-      try {
-        tranFile_.Finish(request_);
-      } catch (...) {
-        TraceError("Execute", ErrorMessageOf(std::current_exception()));
+      // Lines that have no place yet keep the request held, unfinished: its
+      // hold and its journal (without their answers) stay for the next
+      // start or replay, which answers and keeps them.
+      if (KeepUnkeptReplayLines()) {
+        try {
+          tranFile_.JournalWithheldAnswers();
+          tranFile_.Finish(request_);
+        } catch (...) {
+          TraceError("Execute", ErrorMessageOf(std::current_exception()));
+        }
       }
     }
   } catch (...) {
@@ -295,8 +300,8 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
 }
 
-void TMonitorTransProcess::KeepUnkeptReplayLines() {
-  quorlen::KeepUnkeptReplayLines(tranFile_.TakeUnkeptLines(), requestPath_);
+bool TMonitorTransProcess::KeepUnkeptReplayLines() {
+  return quorlen::KeepUnkeptReplayLines(tranFile_.TakeUnkeptLines(), requestPath_);
 }
 
 void TMonitorTransProcess::TraceNotSent(int from, int count, const std::string& asked) const {

@@ -33,9 +33,16 @@ std::string OfflineRequestFilePath() {
   return MapPath(JoinPath(JoinPath(InstallDir(), kOfflineFolder), kOfflineFile));
 }
 
-void AppendOfflineRequestLine(const std::string& line) {
-  const std::string encrypted = TQVEncrypt().EncryptString(line);
-  if (encrypted.empty()) throw EQuorlenError("Unable to encrypt the offline request");
+void AppendOfflineRequestLine(const std::string& line) { AppendOfflineRequestLines({line}); }
+
+void AppendOfflineRequestLines(const std::vector<std::string>& lines) {
+  const TQVEncrypt cipher;
+  std::string added;
+  for (const std::string& line : lines) {
+    const std::string encrypted = cipher.EncryptString(line);
+    if (encrypted.empty()) throw EQuorlenError("Unable to encrypt the offline request");
+    added += encrypted + kLineEnd;
+  }
   const std::string path = OfflineRequestFilePath();
   ForceDirectories(MapPath(JoinPath(InstallDir(), kOfflineFolder)));
   std::string bytes;
@@ -43,7 +50,7 @@ void AppendOfflineRequestLine(const std::string& line) {
     throw EQuorlenError("Unable to read " + path);
   }
   if (!bytes.empty() && bytes.back() != '\n') bytes += kLineEnd;
-  bytes += encrypted + kLineEnd;
+  bytes += added;
   // Encrypted; read back by whichever member of the root's group runs the server next.
   if (!WriteFileAtomic(path, bytes, kGroupWriteFileMode)) throw EQuorlenError("Unable to write " + path);
 }

@@ -17,6 +17,8 @@ std::string OfflineRequestFilePath();
 // EQuorlenError when the line could not be encrypted or stored, so that no
 // transaction is approved whose line was not kept.
 void AppendOfflineRequestLine(const std::string& line);
+// The same for several lines at once: all of them are stored, or none.
+void AppendOfflineRequestLines(const std::vector<std::string>& lines);
 
 // The stored lines in their order as stored (encrypted), blank ones left
 // out: counted without a key. False when the file cannot be read.

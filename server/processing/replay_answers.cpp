@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <exception>
+#include <set>
 #include <vector>
 
 #include "common/com/outcome_words.h"
@@ -14,6 +15,7 @@
 #include "server/intake/err_line_marks.h"
 #include "server/intake/replay_folder.h"
 #include "server/intake/replay_line_places.h"
+#include "server/intake/request_file.h"
 
 namespace quorlen {
 
@@ -57,12 +59,23 @@ bool TakeBack(const std::string& path) {
   int notSent = 0;
   int withRow = 0;
   std::vector<std::string> told;
+  // The lines the file holds by its marks: one a start answered again as of
+  // unknown outcome stays counted where the run that sent it kept it.
+  const std::set<std::string> standing = ErrLinesStanding(kept);
+  const std::string fileKey =
+      standing.empty() ? std::string() : standing.begin()->substr(0, standing.begin()->rfind('-'));
   // Every answer begins with a double quote and Y or N; the other lines are
   // the requests it echoes (masked).
   for (const std::string& line : SplitTextLines(bytes)) {
     const TReplayLineRule* rule = ReplayLineRuleOfAnswer(line);
     if (rule == nullptr) continue;
     ++lines;
+    if (rule->place == TReplayLinePlace::StaysWithRow && !fileKey.empty() &&
+        standing.count(HeldLineKey(fileKey, lines - 1)) != 0) {
+      ++toSendAgain;
+      told.push_back("line " + std::to_string(lines) + ": " + rule->told + ", " + kKeptSinceReversedText + " " + line);
+      continue;
+    }
     switch (rule->place) {
       case TReplayLinePlace::Answered: ++approved; break;
       case TReplayLinePlace::KeptToSendAgain:

@@ -117,7 +117,7 @@ void TMonitorCore::SwitchOfflineMode() {
   // work takes it leaves it to the next start.
   if (AskYesNo(kProcessPending, kCaption)) {
     NoteReplayConfirmed();
-    Post(TThreadMessage::OfflineFile, [this] { ApplyOffline(false, true); });
+    Post(TThreadMessage::OfflineReplay, [this] { ApplyOffline(false, true); });
   } else {
     ForgetReplayConfirmed();
   }

@@ -753,6 +753,13 @@ void MainWindows() {
       "/var/lib/quorlen/Quorlen/Offline/Offline.req; 1 line in /var/lib/quorlen/Quorlen/LocalTran/offline.err.  "
       "Send them with File, \"Process Offline Transaction File...\"");
   ShootShown(*monitor, "monitor-window-offline-waiting");
+  monitor->hide();
+  // The same window while a replay's lines wait held for room on the disk.
+  monitor->ShowWaitingSpell(
+      "Offline transactions wait for room on the disk: 3 lines held in "
+      "/var/lib/quorlen/Quorlen/LocalTran/offline.hld.  Free room on the disk; the next start or processing of "
+      "offline transactions keeps them to be sent.");
+  ShootShown(*monitor, "monitor-window-offline-held");
   monitor->ShowWaitingSpell("");
   monitor->hide();
   // The tray's "E&xit" question, standing beside the running server.

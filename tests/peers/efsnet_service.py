@@ -73,7 +73,13 @@ every gift answer carries the balance. GetProcessorTotals answers the net of
 the approved card calls not voided (charges and settlements less credits),
 and the two query methods answer with files of the calls and of their totals
 per transaction type. With "slow": <seconds> every call is answered that
-long after it was recorded.
+long after it was recorded. With "gate": <a file's path> the file holds how
+many calls, counted in the order they came, the service may answer; a later
+one is done at once (the processor acts on it) but its answer waits until
+the file lets it through ("slow" then its bound, 60 s without it): a test
+holds one call's answer while it does what it must, then opens the gate.
+"gate_methods": [names] gates only the calls of these methods (default:
+every call).
 """
 
 import os
@@ -90,6 +96,16 @@ NS = "https://efsnet.example/EFSnet2/"
 SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
 BLANKS = " " * 37
 CREDENTIALS = ["StoreID", "StoreKey", "ApplicationID"]
+
+
+def gate_opened_for(path):
+    """How many calls the gate's file lets the service answer (none while
+    it is missing or being written)."""
+    try:
+        with open(path) as f:
+            return int(f.read().strip() or 0)
+    except (OSError, ValueError):
+        return 0
 
 
 def inputs(count, named):
@@ -257,6 +273,16 @@ class Service:
         with self.lock:
             self.events.append(element)
             self.write_record()
+
+    def wait_for_gate(self, seconds):
+        """Holds a call's answer until the gate's file lets it through,
+        "slow" (or 60 s) its bound."""
+        with self.lock:
+            self.gated = getattr(self, "gated", 0) + 1
+            number = self.gated
+        deadline = time.monotonic() + (seconds or 60)
+        while gate_opened_for(self.script["gate"]) < number and time.monotonic() < deadline:
+            time.sleep(0.05)
 
     def record_outcome(self, call, answer):
         """What the call was answered, kept with it before the answer goes: the
@@ -540,9 +566,14 @@ class Handler(BaseHTTPRequestHandler):
             self.reply(500, fault(problem))
             return
         service.record(call)
-        time.sleep(float(service.script.get("slow", 0)))
+        slow = float(service.script.get("slow", 0))
+        gated = "gate" in service.script and method in service.script.get("gate_methods", [method])
+        if not gated:
+            time.sleep(slow)
         answer = service.next_answer(method, dict(zip(names, values)))
         service.record_outcome(call, answer)
+        if gated:
+            service.wait_for_gate(slow)
         self.answer(method, answer)
 
     def answer(self, method, a):

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +29,7 @@ struct TStep {
 constexpr const char* kMoveAway = "move the .err file away";
 constexpr const char* kCutMark = "a mark cut in its write";
 constexpr const char* kHostileMarks = "marks the server never writes";
+constexpr const char* kMarkOnly = "line A-m marked, its text never written";
 
 class ErrLineMarksTest : public testing::TempRootTest {
  protected:
@@ -55,6 +59,11 @@ class ErrLineMarksTest : public testing::TempRootTest {
       ASSERT_EQ(std::rename(Err().c_str(), root_.File("sent.req").c_str()), 0);
     } else if (step.text == kCutMark) {
       Append(marks, "A-c 4");
+    } else if (step.text == kMarkOnly) {
+      struct stat st;
+      ASSERT_EQ(::stat(Err().c_str(), &st), 0);
+      Append(marks, "A-m " + std::to_string(st.st_size) + " " + std::to_string(st.st_dev) + " " +
+                        std::to_string(st.st_ino) + "\n");
     } else if (step.text == kHostileMarks) {
       Append(marks, std::string("A-z\0 0 0 0\n", 11) + "A-y -5 1 1\nA-x 99999999999999999999999 0 0\n");
     }
@@ -93,6 +102,32 @@ TEST_F(ErrLineMarksTest, EachKeyHoldsOneLineAndOnlyItsLineAndTheLinesAfterItAreT
     std::remove(ErrLineMarksPath(Err()).c_str());
     for (const TStep& step : c.steps) Do(step);
     EXPECT_EQ(Lines(), c.lines);
+  }
+}
+
+// What the marks say stands in the file: a line whose mark is of this very
+// file and that the file grew past; never a line marked and not written, one
+// of a file moved away, or what marks the server never writes name.
+TEST_F(ErrLineMarksTest, ALineStandsOnlyWhereItsMarkSaysTheFileHoldsIt) {
+  const struct {
+    const char* name;
+    std::vector<TStep> steps;
+    std::set<std::string> standing;
+  } cases[] = {
+      {"no file", {}, {}},
+      {"each line written stands", {{"A-a", "x"}, {"A-b", "y"}}, {"A-a", "A-b"}},
+      {"a line marked and never written stands not", {{"A-a", "x"}, {nullptr, kMarkOnly}}, {"A-a"}},
+      {"nor after a line written behind it", {{"A-a", "x"}, {nullptr, kMarkOnly}, {"A-c", "z"}}, {"A-a", "A-c"}},
+      {"a file moved away", {{"A-a", "x"}, {nullptr, kMoveAway}}, {}},
+      {"a file made anew holds only its own", {{"A-a", "x"}, {nullptr, kMoveAway}, {"A-b", "y"}}, {"A-b"}},
+      {"marks the server never writes", {{"A-a", "x"}, {nullptr, kHostileMarks}}, {"A-a"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(Err().c_str());
+    std::remove(ErrLineMarksPath(Err()).c_str());
+    for (const TStep& step : c.steps) Do(step);
+    EXPECT_EQ(ErrLinesStanding(Err()), c.standing);
   }
 }
 

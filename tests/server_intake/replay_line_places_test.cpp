@@ -66,7 +66,7 @@ TEST(ReplayLinePlacesTest, AnAnswerLineIsReadToItsPlace) {
 // report line is passed over; a damaged answer that still says it went
 // stays with its row.
 TEST(ReplayLinePlacesTest, AHostileAnswerLineIsNeverReadAsSafeToSendAgainWhenItSaysItWent) {
-  for (const std::string line : {std::string(), std::string("\""), std::string("Y123456"),
+  for (const std::string& line : {std::string(), std::string("\""), std::string("Y123456"),
                                  std::string("C1,CL,101,XXXXXXXXXXXX1111,2712,21.12"), std::string("\"X123\""),
                                  std::string(1, '\0'), std::string("\0\"Y", 3)}) {
     EXPECT_EQ(ReplayLineRuleOfAnswer(line), nullptr) << line;

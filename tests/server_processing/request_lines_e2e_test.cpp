@@ -34,6 +34,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/system_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/reversal_notes.h"
 #include "platform/ini_file.h"
 #include "platform/system_root.h"
 #include "platform/test_stop_point.h"
@@ -789,6 +790,57 @@ TEST_F(SlowReplayTest, ACutReplaysRestIsSentAgainFromItsErrorFileEachLineOnce) {
   EXPECT_FALSE(FileExists(kept)) << Log();
 }
 
+// A replay whose first sale the host holds (its "gate") past the link's
+// time-out: the sale is of unknown outcome, its reversal goes; then the
+// host answers both, the sale's approval arriving late on the connection
+// KdrCom gave up. The approval is recorded on the sale's row, as any late
+// answer is, and the row ends reversed; the replay's answer was taken back.
+class GatedReplayTest : public RequestLinesTest {
+ protected:
+  GatedReplayTest() {
+    gate_ = root_.File("host-gate");
+    hostOptions_ = R"({"fresh_approvals": true, "slow": 120, "gate": ")" + gate_ + R"("})";
+  }
+  // KdrCom's call ends within seconds; its read of the host goes on longer,
+  // so the late approval is read.
+  void LinkSettings() override {
+    ASSERT_TRUE(WriteFileAtomic(gate_, "1000"));
+    ::setenv(kLinkWindowsVariable, "carrier=2000,enq=300,frame=3000,deadline=1000,overhead=200", 1);
+    merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "60000");
+  }
+  std::string gate_;
+};
+
+TEST_F(GatedReplayTest, ALateApprovalOfAReplayedLineIsRecordedOnItsRow) {
+  const std::vector<TLine> spell = {NextLine(), NextLine()};
+  StartAgain(true);
+  for (const TLine& line : spell) EXPECT_EQ(Till(KindNamed("sale").comma(line)), "\"YOFFLIN\"\r\n") << Log();
+  // The host holds from the next request on: the replay's first sale.
+  const std::size_t seen = host_->Details("message").size();
+  ASSERT_TRUE(WriteFileAtomic(gate_, std::to_string(seen)));
+  Replay(OfflineRequestFilePath());
+  if (HasFatalFailure()) return;
+  // The sale and its reversal at the host, neither answered yet.
+  ASSERT_TRUE(Eventually([&] { return host_->Details("message").size() >= seen + 2; }, testing::Stretched(120s)))
+      << Log();
+  ASSERT_TRUE(WriteFileAtomic(gate_, "1000"));
+  ExpectTakenBack(1);
+  const std::string cents = Cents(spell[0].amount);
+  const auto row = [&] {
+    for (const std::string& r : Rows("AMT || '|' || DESCRIPTION")) {
+      if (r.rfind(cents + "|", 0) == 0) return r;
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(Eventually([&] { return row().find("host approved late (") != std::string::npos; },
+                         testing::Stretched(120s)))
+      << row() << Log();
+  // Taken back in the end, whichever answer came first.
+  ASSERT_TRUE(Eventually([&] { return row().ends_with(ReversedNote()); }, testing::Stretched(120s))) << row() << Log();
+  EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+  EXPECT_EQ(AtHost(spell[1]), 1u) << Log();
+}
+
 // A replay whose first line the host takes and answers only after the
 // link's time-out (its outcome unknown), and a stop that cuts the lines
 // after it (never sent). The lines never sent wait in
@@ -969,6 +1021,123 @@ TEST_F(RequestLinesTest, LinesTheStartCannotKeepInTheErrFileGoBackToTheOfflineFi
   EXPECT_NE(Log().find("2 of them are put back in " + OfflineRequestFilePath()), std::string::npos) << Log();
 }
 
+// A replay whose first line the host declines, run while neither its ".err"
+// file nor the offline file can be written (a folder stands in each name, as
+// a full disk refuses the write): its lines are never dropped. The replay
+// stops before the next line goes and stays held, those lines unanswered,
+// which the trace, the audit and the next start say; once there is room,
+// the next start (or the owner's next processing of an offline file) answers
+// and keeps each line once, whatever kill cut the replay or that start. Sent
+// again the menu's way, each sale is at the host once more, never twice.
+TEST_F(RequestLinesTest, LinesNoFileCanKeepHoldTheReplayUntilThereIsRoomEachLineOnce) {
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  const std::string replay = root_.File("Quorlen/LocalTran/offline.req");
+  const std::string hold = root_.File("Quorlen/LocalTran/offline.hld");
+  struct TRoomCase {
+    const char* name;
+    const char* replayKilledAt;  // the replay killed at this step of its first line (null: not)
+    bool startWithoutRoom;       // a start before there is room again
+    const char* roomStartKilledAt;  // the start with room killed at this step of its second line (null: not)
+    bool byNextReplay;           // room comes back and the owner processes the next spell
+  };
+  const TRoomCase cases[] = {
+      {"held, then the next start", nullptr, true, nullptr, false},
+      {"killed as its declined line found no place", kStepReplayLinePlaced, false, nullptr, false},
+      {"the start with room killed as it keeps the second line", nullptr, false, kStepErrLineMarked, false},
+      {"held, then the next processing of an offline file", nullptr, false, nullptr, true},
+  };
+  int takenBack = 0;
+  for (const TRoomCase& room : cases) {
+    SCOPED_TRACE(room.name);
+    TLine declined = NextLine();
+    declined.amount = std::to_string(40 + takenBack) + ".13";  // odd cents: the host declines the sale
+    const std::vector<TLine> spell = {declined, NextLine(), NextLine()};
+    std::vector<std::string> lines;
+    for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+    StartAgain(true);
+    for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+    // No room where the lines are kept: each name taken by a folder.
+    const auto noRoom = [&] {
+      std::filesystem::create_directories(kept);
+      std::filesystem::create_directories(OfflineRequestFilePath());
+    };
+    const auto roomAgain = [&] {
+      std::filesystem::remove(kept);
+      std::filesystem::remove(OfflineRequestFilePath());
+    };
+    if (room.replayKilledAt != nullptr) testing::AskToStopAt("QorlnSrv", room.replayKilledAt);
+    const std::size_t replayed = Log().size();
+    StartAgain(false, [&] {
+      ASSERT_EQ(::rename(OfflineRequestFilePath().c_str(), replay.c_str()), 0);
+      noRoom();
+    });
+    if (HasFatalFailure()) return;
+    if (room.replayKilledAt != nullptr) {
+      KillWhenStopped(room.replayKilledAt);
+      if (HasFatalFailure()) return;
+    } else {
+      const std::string said = "3 lines of " + replay + " (an offline replay) could not be kept in its .err file nor in";
+      ASSERT_TRUE(Eventually([&] { return Log().find(said, replayed) != std::string::npos; }, testing::Stretched(60s)))
+          << Log();
+      EXPECT_TRUE(FileExists(hold)) << Log();
+      EXPECT_FALSE(FileExists(root_.File("Quorlen/LocalTran/offline.ans"))) << Log();
+    }
+    EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+    EXPECT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << Log();
+    if (room.startWithoutRoom) {
+      const std::size_t before = Log().size();
+      StartAgain(false);
+      // The start says where they wait, and they stay there.
+      ASSERT_TRUE(Eventually([&] { return Log().find("3 lines held in " + hold, before) != std::string::npos; },
+                             testing::Stretched(60s)))
+          << Log().substr(before);
+      EXPECT_NE(Log().find("stays held: 3 of its 3 lines could not be kept anywhere", before), std::string::npos)
+          << Log().substr(before);
+      EXPECT_TRUE(FileExists(hold));
+    }
+    if (room.roomStartKilledAt != nullptr) {
+      testing::StopProgram(server_);
+      server_ = -1;
+      roomAgain();
+      testing::AskToStopAt("QorlnSrv", room.roomStartKilledAt);
+      LaunchServer(false);
+      KillWhenStopped(room.roomStartKilledAt, 2);
+      if (HasFatalFailure()) return;
+    }
+    if (room.byNextReplay) {
+      // The owner's Yes to the next spell, as it moves the offline file: the
+      // held replay is finished first, then the spell goes in its place.
+      const TLine later = NextLine();
+      StartAgain(false, [&] {
+        roomAgain();
+        AppendOfflineRequestLine(KindNamed("sale").comma(later));
+        ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req"));
+        EXPECT_FALSE(FileExists(hold));
+        EXPECT_EQ(KeptLines(kept), lines);
+      });
+      ExpectTakenBack(++takenBack);
+      EXPECT_EQ(AtHost(later), 1u) << Log();
+    } else {
+      const std::size_t before = Log().size();
+      StartAgain(false, [&] { roomAgain(); });
+      ExpectTakenBack(++takenBack);
+      EXPECT_NE(Log().find("3 lines, 0 approved, 3 not approved (2 of them not sent), kept in " + kept, before),
+                std::string::npos)
+          << Log();
+    }
+    EXPECT_FALSE(FileExists(hold)) << Log();
+    EXPECT_EQ(KeptLines(kept), lines) << Log();
+    EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+    EXPECT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << Log();
+    // The owner's way: the kept file sent again where it lies.
+    ASSERT_EQ(::rename(kept.c_str(), replay.c_str()), 0) << Log();
+    ExpectTakenBack(++takenBack);
+    EXPECT_EQ(AtHost(spell[0]), 2u) << Log();
+    for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
+    std::filesystem::remove(kept);
+  }
+}
+
 // A replay whose first line the host answers only after the link's time-out
 // (its outcome unknown), killed once that line is placed and before its
 // answer is journalled: the start answers it from its row, which keeps it
@@ -992,11 +1161,15 @@ TEST_P(UnknownReplayLineTest, KilledOnceTheLineIsPlacedIsKeptOutOfTheErrFileByTh
   std::vector<std::string> toSendAgain = {kind.comma(spell[1]), kind.comma(spell[2])};
   if (takenBack) toSendAgain.insert(toSendAgain.begin(), kind.comma(spell[0]));
   EXPECT_EQ(KeptLines(kept), toSendAgain) << Log();
-  // A sale whose reversal the killed run saw approved was kept then; the
-  // start may find its row's reversal still due and name it apart as well.
-  if (!takenBack) {
-    EXPECT_NE(Log().find(", 1 of unknown outcome, not kept to be sent again"), std::string::npos) << Log();
-  }
+  // A sale whose reversal the killed run saw approved was kept then, and is
+  // counted there, whatever the start finds of its row's reversal (due once
+  // more when KdrCom was killed while the host could still approve it late).
+  const std::string log = Log();
+  EXPECT_NE(log.find("3 lines, 0 approved, " + std::to_string(toSendAgain.size()) +
+                     " not approved (2 of them not sent), kept in " + kept),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find(", 1 of unknown outcome, not kept to be sent again") != std::string::npos, !takenBack) << log;
   std::string resent = kept;
   ASSERT_TRUE(PrepareOfflineFileName(resent));
   ExpectTakenBack(2);

@@ -36,6 +36,7 @@
 #include "platform/named_lock.h"
 #include "platform/system_root.h"
 #include "server/installation/default_installation.h"
+#include "server/jobs/waiting_spell.h"
 #include "server/loop/monitor_core.h"
 #include "server/loop/shutdown_signals.h"
 #include "server/processing/offline_requests.h"
@@ -1487,7 +1488,7 @@ class ConfirmingDialogs : public TMonitorDialogs {
  public:
   bool LogIn(std::string&, std::string&) override { return true; }
   bool ShowOfflineDialog(bool& offline) override {
-    offline = true;
+    offline = !offline;
     return true;
   }
   std::string ChooseOfflineFile(const std::string&) override { return ""; }
@@ -1529,6 +1530,13 @@ TEST_F(MonitorCoreIPTest, AChangeConfirmedBeforeTheEndIsDoneOrSaidNotDoneInEithe
           Core().RunCommand(TMonitorCore::TCommand::ProcessOfflineFile);
         },
         [&] { return !FileExists(offlineFile); }}},
+      // Offline switched off with the spell waiting, and Yes to processing it.
+      {TThreadMessage::OfflineReplay,
+       {[&] {
+          prompt_->QueueAnswer(TPromptAnswer::Yes);
+          Core().RunCommand(TMonitorCore::TCommand::SwitchOffline);
+        },
+        [&] { return !FileExists(offlineFile); }}},
       {TThreadMessage::Processor,
        {[&] { Core().RunCommand(TMonitorCore::TCommand::Processor); },
         [] { return TVSKKDRini().CreditCardProcessor == 1; }}},
@@ -1554,7 +1562,12 @@ TEST_F(MonitorCoreIPTest, AChangeConfirmedBeforeTheEndIsDoneOrSaidNotDoneInEithe
         merchants.OfflineProcessing = false;
         merchants.CreditCardProcessor = 0;
         merchants.Save();
+        // The owner ends a spell: the server runs offline.
+        TMonitorSetup setup;
+        setup.AutoEnableOffline = row.message == TThreadMessage::OfflineReplay;
+        setup.Save();
       }
+      ForgetReplayConfirmed();
       ASSERT_TRUE(ForceDirectories(offlineFile.substr(0, offlineFile.find_last_of('/')), 0700));
       ASSERT_TRUE(WriteFileAtomic(offlineFile, "kept"));
       ASSERT_EQ(Core().FormCreate({"QorlnSrv"}), TMonitorCore::TStartup::Running);
@@ -1588,6 +1601,15 @@ TEST_F(MonitorCoreIPTest, AChangeConfirmedBeforeTheEndIsDoneOrSaidNotDoneInEithe
         EXPECT_EQ(CountLines(ask + " was confirmed before the server was asked to stop: it is carried out before the "
                                    "server ends"),
                   1);
+      } else if (row.atStop == TAskAtStop::AtNextStart) {
+        // Noted on disk: the next start carries it out, and the words say so.
+        const std::string said = ask + " was confirmed before the server was asked to stop and was not done: the next "
+                                       "start that runs online carries it out";
+        EXPECT_FALSE(change->second.done());
+        EXPECT_TRUE(ReplayConfirmed());
+        EXPECT_EQ(CountLines(said), 1);
+        EXPECT_EQ(CountLines("ask for it again"), 0);
+        EXPECT_EQ(Audits(said), notDone + 1);
       } else {
         const std::string said = ask + " was confirmed before the server was asked to stop and was not done: ask "
                                        "for it again once the server runs";
