@@ -13,6 +13,7 @@
 #include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/transaction_chain.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
 
@@ -51,6 +52,13 @@ bool NextOfAccount(TQVDatabase& database, const TQVEncrypt& decryptor, const std
     if (decryptor.DecryptString(Field(database, "ACCOUNT")) == account) return true;
   }
   return false;
+}
+
+// Whether a return of unknown outcome may still have refunded: neither
+// taken back nor settled by the owner.
+bool UnknownRefundStands(const std::string& description) {
+  const TUnknownOutcomeState state = UnknownOutcomeState(description);
+  return state != TUnknownOutcomeState::Reversed && state != TUnknownOutcomeState::Settled;
 }
 
 std::string Upper(std::string text) {
@@ -207,15 +215,23 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
   if (!ask[TOriginalKey::Amount].empty() && ask[TOriginalKey::Amount].front() == '-') {
     ask[TOriginalKey::Amount].erase(0, 1);
   }
+  // A return of unknown outcome counts against the sale it names until it
+  // is settled.
   Select(database,
          "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId,"
-         " acquirerrefdata, receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ?"
-         " and merchantid = ? and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
-         " order by qvid",
-         {DaysAgo(kDays), MaskAccount(account), merchantId, bankId});
+         " acquirerrefdata, receiptno_raw, amt, resultcode, description from qvtransaction"
+         " where date_time_local > ? and accountx = ? and merchantid = ? and bankid = ?"
+         " and (resultcode in ('000','0P1','006')"
+         " or (resultcode = ? and trantype in (4, 5) and ifnull(origHostTransId, '') <> ''))"
+         " and trantype in (" + ItemChainTypes() + ") order by qvid",
+         {DaysAgo(kDays), MaskAccount(account), merchantId, bankId, std::string(kOutcomeUnknownCode)});
   std::vector<TChainRow> rows;
   while (NextOfAccount(database, decryptor, account)) {
+    if (IsUnknownOutcome(Trim(Field(database, "RESULTCODE"))) && !UnknownRefundStands(Field(database, "DESCRIPTION"))) {
+      continue;
+    }
     TChainRow row;
+    row.Unknown = IsUnknownOutcome(Trim(Field(database, "RESULTCODE")));
     row.Id = RowId(Field(database, "QVID"));
     row.TranType = static_cast<int>(RowId(Field(database, "TRANTYPE")));
     row.ItemNo = Field(database, "ITEMNO");
@@ -254,6 +270,7 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
       found.PosEntryMode = chain.PosEntryMode;
       found.Cents = chain.Cents;
       found.RefundedCents = RefundedCents(chains, chain);
+      found.UnknownRefundCents = chain.UnknownRefundCents;
       return TItemOutcome::Found;
     }
     case TOriginalOutcome::Ambiguous:
