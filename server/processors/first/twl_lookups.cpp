@@ -12,6 +12,7 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/transaction_chain.h"
 #include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
@@ -69,6 +70,43 @@ std::string Upper(std::string text) {
 }  // namespace
 
 namespace {
+
+// The returns by reference of the card that KdrCom has in hand and whose row
+// is not in the table yet: a call in flight or left by an end, whose row
+// waits in its spool or is still to be made one of unknown outcome. Its
+// journal keeps each such call's request row, with the sale it refunds,
+// until the row is in; each counts against its sale as a return of unknown
+// outcome. An entry that cannot be read is left to its resolution.
+std::vector<TChainRow> ReturnsInKdrComsHand(TQVDatabase& database, const std::string& account,
+                                            const std::string& merchantId, const std::string& bankId) {
+  std::vector<TChainRow> returns;
+  const TQVRowSpool journal(JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)), LinkRowWriter(TLinkServer::KdrCom));
+  for (const std::string& name : journal.Files()) {
+    TQVTransactionValues request;
+    std::string identity;
+    try {
+      if (!journal.Read(name, request, &identity)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    int32_t type = 0;
+    const TChainRowKind* kind = TryTextToInt(Trim(request.TRANTYPE), type) ? ChainRowKind(type) : nullptr;
+    if (kind == nullptr || kind->Kind != TChainKind::Return || Trim(request.ORIGHOSTTRANSID).empty() ||
+        request.ACCOUNTX != MaskAccount(account) || request.MERCHANTID != merchantId || request.BANKID != bankId) {
+      continue;
+    }
+    // Its row came in a moment ago: the table's own counts it.
+    std::string stored;
+    if (!identity.empty() && database.SpooledRowId(identity, stored)) continue;
+    TChainRow row;
+    row.TranType = kind->TranType;
+    row.Cents = request.AMT;
+    row.Refunds = Trim(request.ORIGHOSTTRANSID);
+    row.Unknown = true;
+    returns.push_back(std::move(row));
+  }
+  return returns;
+}
 
 // Item numbers compare as numbers: the host answers "0012" for item 12.
 std::string ItemKey(const std::string& item) {
@@ -247,6 +285,8 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     row.Refused = row.TranType == 8 && !issuer.empty() && issuer != "00";
     rows.push_back(std::move(row));
   }
+  const std::vector<TChainRow> inHand = ReturnsInKdrComsHand(database, account, merchantId, bankId);
+  rows.insert(rows.end(), inHand.begin(), inHand.end());
   std::vector<TItemChain> chains = ItemChains(rows);
   // A void of the item under another card's row takes it back too.
   const std::vector<std::string> voided = VoidedItems(database, merchantId, bankId, kDays + 1);

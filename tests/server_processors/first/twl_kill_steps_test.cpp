@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ostream>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "common/store/transaction_chain.h"
 #include "platform/test_stop_point.h"
 #include "platform/system_root.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -230,6 +232,11 @@ struct TReturnKillCase {
   const char* name;
   const char* point;  // KdrCom's stop point; null: the host holds the return unanswered
   bool went;          // the host had the cut return
+  // The return's row waits in KdrCom's spool (the database held locked
+  // while the host answers) when the programs end; with `kill` false they
+  // run on, the lock let go, and the next return comes before KdrCom's next call.
+  bool spooled = false;
+  bool kill = true;
 };
 
 void PrintTo(const TReturnKillCase& c, std::ostream* os) { *os << c.name; }
@@ -240,6 +247,8 @@ const TReturnKillCase kReturnKillCases[] = {
     {"BeforeTheAnswer", nullptr, true},
     {"AfterTheAnswer", kStepHostAnswered, true},
     {"AfterTheRow", kStepRowStored, true},
+    {"InTheBusyWait", nullptr, true, true},
+    {"SpooledWhileTheServerRuns", nullptr, true, true, false},
 };
 
 class TWLReturnKillTest : public TWLServerTest, public ::testing::WithParamInterface<TReturnKillCase> {};
@@ -272,14 +281,29 @@ TEST_P(TWLReturnKillTest, AReturnCutWithTheServerLeavesItsSaleRefundedOnceAtMost
   } else {
     ASSERT_TRUE(Eventually([&] { return host.Details("message").size() == 2; }, std::chrono::seconds(60))) << Log();
   }
-  testing::KillProgramsOfThisRoot("QorlnSrv");
-  (void)testing::WaitExit(server_);
-  server_ = -1;
-  testing::KillProgramsOfThisRoot("KdrCom");
+  const auto endBoth = [&] {
+    testing::KillProgramsOfThisRoot("QorlnSrv");
+    (void)testing::WaitExit(server_);
+    server_ = -1;
+    testing::KillProgramsOfThisRoot("KdrCom");
+  };
+  // Running on, the table takes readers but no writer until the next return
+  // is answered: nothing brings the spooled row in before it is weighed.
+  std::optional<testing::HeldDatabaseLock> lock;
+  if (c.spooled) {
+    lock.emplace(MapPath("C:\\Quorlen\\History\\tran.qdb"), c.kill ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    root_.Write("ip-host-gate", "1000\n");
+    ASSERT_TRUE(Eventually([] { return FilesIn("C:\\TWL\\Spool").size() == 1; }, std::chrono::seconds(60))) << Log();
+  }
+  if (c.kill) {
+    endBoth();
+    lock.reset();
+  }
   root_.Write("ip-host-gate", "1000\n");
-  LaunchServer();
+  if (c.kill) LaunchServer();
   const std::string first = Answer(kMerchant + "RET1.QVA");
   const std::string second = Send("RET2", ReturnOf("R3", sale));
+  lock.reset();
   // The sale and one return at the host, whatever became of the cut one.
   EXPECT_EQ(host.Details("message").size(), 2u) << first << "\n" << second << Log();
   const bool firstApproved = first.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
@@ -289,7 +313,7 @@ TEST_P(TWLReturnKillTest, AReturnCutWithTheServerLeavesItsSaleRefundedOnceAtMost
     EXPECT_FALSE(secondApproved) << second << Log();
     EXPECT_TRUE(second.find("returned already") != std::string::npos ||
                 second.find("outcome is not known yet") != std::string::npos)
-        << second;
+        << second << Log();
   }
   // Every return's row names the sale it refunds.
   for (const std::string& refunds : Rows("case when TRANTYPE in (4, 5) then ORIGHOSTTRANSID else '-' end")) {
