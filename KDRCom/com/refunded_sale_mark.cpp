@@ -10,9 +10,9 @@ namespace {
 // The width of the row's ORIGHOSTTRANSID column.
 constexpr std::size_t kSaleKeyWidth = 20;
 
-thread_local std::string marked;
+thread_local std::string refundedSaleMark;
 
-bool AllDigits(std::string_view text) {
+bool SaleKeyDigits(std::string_view text) {
   return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
@@ -20,16 +20,16 @@ bool AllDigits(std::string_view text) {
 
 bool IsRefundedSaleKey(std::string_view sale) {
   const std::size_t slash = sale.find('/');
-  return sale.size() <= kSaleKeyWidth && slash != std::string_view::npos && AllDigits(sale.substr(0, slash)) &&
-         AllDigits(sale.substr(slash + 1));
+  return sale.size() <= kSaleKeyWidth && slash != std::string_view::npos && SaleKeyDigits(sale.substr(0, slash)) &&
+         SaleKeyDigits(sale.substr(slash + 1));
 }
 
 bool MarkRefundedSale(std::string_view sale) {
   const bool valid = sale.empty() || IsRefundedSaleKey(sale);
-  marked = valid ? std::string(sale) : std::string();
+  refundedSaleMark = valid ? std::string(sale) : std::string();
   return valid;
 }
 
-std::string TakeRefundedSale() { return std::exchange(marked, std::string()); }
+std::string TakeRefundedSale() { return std::exchange(refundedSaleMark, std::string()); }
 
 }  // namespace quorlen

@@ -149,6 +149,7 @@ const TChainCase kChainCases[] = {
       {"<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><AMOUNT>0.01</AMOUNT><ORIGINALAPPROVAL>{A0}</ORIGINALAPPROVAL>",
        false, "", kExceeds}}},
 };
+#undef DEBIT_CARD
 
 // What a step was told: its approval code and the id of the row that answered it.
 struct TTold {
