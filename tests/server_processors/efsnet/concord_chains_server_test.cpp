@@ -110,6 +110,12 @@ const TChainCase kChainCases[] = {
     {"voice force, completed again naming the code the till was told",
      {{"C5,CL,{R},4111111111111111,2712,35.60,VC0010", true, "CreditCardVoiceAuthorize,CreditCardSettle", nullptr},
       {"C5,CL,{R},4111111111111111,2712,35.70,{A0}", true, "VoidTransaction,CreditCardSettle", nullptr}}},
+    // The line the terminal's force page (its FORCE switch) writes.
+    {"the terminal's force page: a voice force forced again, then voided by the code the till was told",
+     {{"QV_FORCE,T,35.80,VC0011,,4111111111111111,2712,{R},CL", true, "CreditCardVoiceAuthorize,CreditCardSettle",
+       nullptr},
+      {"QV_FORCE,T,35.90,VC0011,,4111111111111111,2712,{R},CL", true, "VoidTransaction,CreditCardSettle", nullptr},
+      {"C2,CL,,4111111111111111,2712,35.90,{A1}", true, "VoidTransaction", nullptr}}},
     {"a debit void by card and amount beside a like debit sale and debit return takes neither",
      {{"<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>46.00</AMOUNT>" DEBIT_CARD, true, "DebitCardCharge",
        nullptr},

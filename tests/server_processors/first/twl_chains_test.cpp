@@ -179,6 +179,11 @@ std::vector<TChainCase> ChainCases() {
        {{Line("C5", "4843", kCard, "53.00", "VC4843"), 1, 1},
         {Line("C5", "4843", kCard, "54.00", "VC4843"), 2, 1, nullptr, 0, "5400"},
         {Line("C2", "", kCard, "54.00", "$a2"), 1, 1, nullptr, 2, "5400"}}},
+      // The line the terminal's force page (its FORCE switch) writes.
+      {"the terminal's force page: a voice force forced again, then voided by the code the till was told",
+       {{std::string("QV_FORCE,T,55.00,VC4844,,") + kCard + ",3012,4844,CLERK1", 1, 1},
+        {std::string("QV_FORCE,T,56.00,VC4844,,") + kCard + ",3012,4844,CLERK1", 2, 1, nullptr, 0, "5600"},
+        {Line("C2", "", kCard, "56.00", "$a2"), 1, 1, nullptr, 2, "5600"}}},
       // One request type voids a debit sale and a debit return: card and
       // amount alone name neither.
       {"a debit void by card and amount beside a like debit sale and debit return takes neither",
