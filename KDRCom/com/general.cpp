@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "KDRCom/com/keep_alive_mark.h"
+#include "KDRCom/com/refunded_sale_mark.h"
 #include "KDRCom/com/reversal_answer_moment.h"
 #include "KDRCom/storage/error_log.h"
 #include "common/store/call_journal.h"
@@ -77,6 +78,10 @@ HRESULT CGeneral::SetRequestLine(ComText bstrRequestLine) {
   MarkKeepAlive(keepAlive);
   quorlen::SetRequestLine(keepAlive ? std::string() : bstrRequestLine);
   return S_OK;
+}
+
+HRESULT CGeneral::SetRefundedSale(ComText bstrSale) {
+  return MarkRefundedSale(std::string_view(bstrSale)) ? S_OK : local_server_error::InvalidArgument;
 }
 
 HRESULT CGeneral::GetReversalAnswerMoment(std::string& pvarMoment) {

@@ -36,6 +36,10 @@ class CGeneral final : public kdrcom::IGeneral {
   // last, as decimal microseconds of the monotonic clock, taken: empty where
   // it got none or its line told none (reversal_answer_moment.h); S_OK.
   HRESULT GetReversalAnswerMoment(std::string& pvarMoment) override;
+  // The sale ("item/batch") the caller's next call refunds, should it be a
+  // return (refunded_sale_mark.h); InvalidArgument, nothing marked, for a text
+  // that is not a sale's key.
+  HRESULT SetRefundedSale(ComText bstrSale) override;
 
  private:
   VskComm& engine_;

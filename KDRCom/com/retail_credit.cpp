@@ -6,6 +6,7 @@
 #include <span>
 
 #include "KDRCom/com/retail.h"
+#include "KDRCom/com/refunded_sale_mark.h"
 #include "KDRCom/com/retail_credit_rules.h"
 #include "KDRCom/messages/credit_responses.h"
 
@@ -135,6 +136,8 @@ HRESULT CRetail::CCReturnReq(ComBool vbKeyed, ComBool vbIsPurchaseCard, ComBool 
                              ComText bstrClerkId, ComText bstrMerchantID, ComText bstrBankID, ComText bstrMarketType,
                              ComText bstrUsrParam1, ComText bstrUsrParam2, ComText bstrUsrParam3,
                              ComTextRef pvarAppCode) {
+  // Taken before the frame, which drops any mark its call did not take.
+  const std::string refunds = TakeRefundedSale();
   TCreditArgs a{.Keyed = vbKeyed,
                 .PurchaseCard = vbIsPurchaseCard,
                 .ItemNo = lItemNo,
@@ -145,11 +148,13 @@ HRESULT CRetail::CCReturnReq(ComBool vbKeyed, ComBool vbIsPurchaseCard, ComBool 
   return RunCredit(
       kReturn, engine_, a, vbIsOverride, bstrUsrParam1, bstrUsrParam2, bstrUsrParam3,
       [&](bool override) {
-        return CCRetTranReq(override, Converted(bstrRoutData), a.IsKeyed(), IsTrue(vbIsPurchaseCard),
-                            IsTrue(vbIsContactless), Converted(bstrTrackData), lTransAmt, lAmount2, a.CustCode.Text(),
-                            a.AccNo.Text(), a.ExpDt.Text(), Converted(bstrBatchNo), lItemNo, lOrgDate, lOrgTime,
-                            Converted(bstrShiftId), Converted(bstrClerkId), Converted(bstrMerchantID),
-                            Converted(bstrBankID), a.MarketType.Text());
+        CCRetTranReq request(override, Converted(bstrRoutData), a.IsKeyed(), IsTrue(vbIsPurchaseCard),
+                             IsTrue(vbIsContactless), Converted(bstrTrackData), lTransAmt, lAmount2,
+                             a.CustCode.Text(), a.AccNo.Text(), a.ExpDt.Text(), Converted(bstrBatchNo), lItemNo,
+                             lOrgDate, lOrgTime, Converted(bstrShiftId), Converted(bstrClerkId),
+                             Converted(bstrMerchantID), Converted(bstrBankID), a.MarketType.Text());
+        request.SetRefundedSale(refunds);
+        return request;
       },
       pvarAppCode);
 }

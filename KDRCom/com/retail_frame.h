@@ -39,6 +39,7 @@
 
 #include "KDRCom/com/answer_echoes.h"
 #include "KDRCom/com/keep_alive_mark.h"
+#include "KDRCom/com/refunded_sale_mark.h"
 #include "KDRCom/com/late_answer.h"
 #include "KDRCom/com/unclaimed_answer.h"
 #include "KDRCom/com/unknown_row_keeps.h"
@@ -120,9 +121,12 @@ class CRetailFrame {
   static constexpr std::int32_t kExchangeTimeoutMs = 30000;
   static constexpr std::size_t kAnswerWidth = 7;
 
-  // The server's keep-alive mark is taken by whichever call comes next.
+  // The server's keep-alive mark is taken by whichever call comes next; so
+  // is a refunded sale's mark the call did not take for its return before.
   CRetailFrame(const char* method, VskComm& engine)
-      : name_(method), method_(std::string("CRetail::") + method), engine_(engine), keepAlive_(TakeKeepAliveMark()) {}
+      : name_(method), method_(std::string("CRetail::") + method), engine_(engine), keepAlive_(TakeKeepAliveMark()) {
+    (void)TakeRefundedSale();
+  }
 
   // The exception frame around the link check and `body`: the system's
   // exception is logged as "Error in CRetail::<method>: <message>", anything

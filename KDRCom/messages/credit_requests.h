@@ -6,6 +6,7 @@
 // fills the request's fields; the message is then packed by its class's table.
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "KDRCom/messages/request.h"
 
@@ -51,6 +52,13 @@ class CCRetTranReq : public CCreditReqBase {
                const std::string& merchantId, const std::string& bankId, const std::string& marketType);
   using CRequest::GetContactless;
   using CRequest::GetEntryMode;
+  // The sale ("item/batch") a return by reference refunds: never sent, kept
+  // in the row (and the journal's row) that the return's call writes.
+  void SetRefundedSale(std::string sale) { refundedSale_ = std::move(sale); }
+  const std::string& GetRefundedSale() const { return refundedSale_; }
+
+ private:
+  std::string refundedSale_;
 };
 
 // The force and the pre-authorisation completion take the same arguments and

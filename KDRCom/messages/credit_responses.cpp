@@ -122,6 +122,7 @@ CTranData& CCTranResp::CreditRecord(Request& request, const TRowRule& rule) {
     FillRequestColumns(request, row);
     if (rule.AcqRefData) row.ACQUIRERREFDATA = GetAcqRefData();
     if constexpr (requires { request.GetOrigApprovalCode(); }) row.ORIGHOSTTRANSID = Trim(request.GetOrigApprovalCode());
+    if constexpr (requires { request.GetRefundedSale(); }) row.ORIGHOSTTRANSID = request.GetRefundedSale();
     if constexpr (requires { request.GetRecurring(); }) row.RECURRING = request.GetRecurring();
     if constexpr (requires { request.GetContactless(); }) row.CONTACTLESS = request.GetContactless();
   });

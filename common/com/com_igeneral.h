@@ -4,7 +4,9 @@
 // dialog), and the request line that the server's next call serves
 // (SetRequestLine: its journal entry and row carry it, call_journal.h); and
 // KdrCom's alone, the moment its link read the answer to the reversal it
-// served last (GetReversalAnswerMoment, reversal_answer_moment.h). Both servers have one, with their own identity: they differ in the
+// served last (GetReversalAnswerMoment, reversal_answer_moment.h), and the
+// sale the next call refunds when it is a return by reference
+// (SetRefundedSale, refunded_sale_mark.h). Both servers have one, with their own identity: they differ in the
 // slot of the version text and in the name of the settings method, so each
 // has its own declaration below. Methods return S_OK or a failure code whose
 // error text is in the caller's last-error slot.
@@ -39,7 +41,8 @@ inline constexpr const char* kHoldLineKeepAlive = "#hold-line keep-alive";
   METHOD(ConfigureKdrCom)                               \
   METHOD(DropLine)                                      \
   METHOD(SetRequestLine, (ComText, bstrRequestLine))    \
-  METHOD(GetReversalAnswerMoment, (ComTextRef, pvarMoment))
+  METHOD(GetReversalAnswerMoment, (ComTextRef, pvarMoment)) \
+  METHOD(SetRefundedSale, (ComText, bstrSale))
 
 class IGeneral {
  public:

@@ -53,14 +53,24 @@ std::string RefundedSaleKey(const std::string& itemNo, const std::string& batchN
   return HostNumberKey(itemNo) + "/" + HostNumberKey(batchNo);
 }
 
+namespace {
+
+// A row's amount in cents, its sign dropped; 0 for a text that is no number.
+std::int64_t UnsignedCents(std::string text) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '-') text.erase(0, 1);
+  std::int64_t cents = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), cents);
+  return error == std::errc() && end == text.data() + text.size() ? cents : 0;
+}
+
+}  // namespace
+
 std::int64_t RefundedCents(std::span<const TItemChain> chains, const TItemChain& sale) {
   std::int64_t cents = 0;
   for (const std::size_t index : sale.Returns) {
     const TItemChain& refund = chains[index];
-    std::int64_t held = 0;
-    const std::string& text = refund.Cents;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), held);
-    if (!refund.Candidate.Voided && error == std::errc() && end == text.data() + text.size()) cents += held;
+    if (!refund.Candidate.Voided) cents += UnsignedCents(refund.Cents);
   }
   return cents;
 }
@@ -111,9 +121,22 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
     }
     return nullptr;
   };
+  // The sale a return by reference refunds, as the chains stand when the
+  // return was given.
+  auto refundedBy = [&](const TChainRowKind& kind, const TChainRow& row) -> TItemChain* {
+    if (kind.Kind != C::Return || row.Refunds.empty()) return nullptr;
+    const std::size_t slash = row.Refunds.find('/');
+    if (slash == std::string::npos) return nullptr;
+    TItemChain* sale = of(HostNumberKey(row.Refunds.substr(0, slash)), HostNumberKey(row.Refunds.substr(slash + 1)));
+    return sale != nullptr && sale->Candidate.Kind == C::Sale ? sale : nullptr;
+  };
   for (const TChainRow& row : rows) {
     const TChainRowKind* kind = ChainRowKind(row.TranType);
     if (kind == nullptr || kind->Kind == C::PreAuthorization || row.Refused) continue;
+    if (row.Unknown) {
+      if (TItemChain* sale = refundedBy(*kind, row)) sale->UnknownRefundCents += UnsignedCents(row.Cents);
+      continue;
+    }
     const std::string item = HostNumberKey(row.ItemNo);
     const std::string batch = HostNumberKey(row.BatchNo);
     if (kind->Role == R::Reduces) {
@@ -121,19 +144,8 @@ std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows) {
       continue;
     }
     if (item.empty()) continue;
-    // The sale a return by reference refunds, as the chains stand when the
-    // return was given.
     std::size_t refunded = std::string::npos;
-    if (kind->Kind == C::Return && !row.Refunds.empty()) {
-      const std::size_t slash = row.Refunds.find('/');
-      if (slash != std::string::npos) {
-        const TItemChain* sale = of(HostNumberKey(row.Refunds.substr(0, slash)),
-                                    HostNumberKey(row.Refunds.substr(slash + 1)));
-        if (sale != nullptr && sale->Candidate.Kind == C::Sale) {
-          refunded = static_cast<std::size_t>(sale - chains.data());
-        }
-      }
-    }
+    if (const TItemChain* sale = refundedBy(*kind, row)) refunded = static_cast<std::size_t>(sale - chains.data());
     TItemChain* chain = of(item, batch);
     if (kind->Role == R::Ends) {
       if (chain != nullptr) chain->Candidate.Voided = true;

@@ -60,6 +60,9 @@ struct TChainRow {
   // ORIGHOSTTRANSID of a return by reference: the sale it refunds, as
   // "item/batch" (RefundedSaleKey).
   std::string Refunds;
+  // Its outcome is not known (and no one settled it): no chain holds it, but
+  // a return of it counts against its sale until it is settled.
+  bool Unknown = false;
 };
 
 // One transaction at the host that numbers its items in batches. Its
@@ -78,13 +81,16 @@ struct TItemChain {
   bool Renumbered = false;
   // The chains of the returns that name it as the sale they refund.
   std::vector<std::size_t> Returns;
+  // What the returns of unknown outcome that name it would refund.
+  std::int64_t UnknownRefundCents = 0;
 };
 
 // The chains of `rows` (oldest first), keyed by item and batch. A void ends
 // the chain of its item (Voided); a partial reversal belongs to the chain of
 // the row stored right before it; a row that begins a transaction under an
 // item and batch a chain holds begins a new chain, and the older one is
-// Renumbered.
+// Renumbered. A row of unknown outcome begins nothing; a return among them
+// adds to its sale's UnknownRefundCents.
 std::vector<TItemChain> ItemChains(std::span<const TChainRow> rows);
 
 // An item or batch number as a key: "0012" is 12.

@@ -336,6 +336,9 @@ class TEchoKdrGeneral : public kdrcom::IGeneral {
   HRESULT GetReversalAnswerMoment(ComTextRef pvarMoment) override {
     return Echo("GetReversalAnswerMoment", {}, {&pvarMoment}, {});
   }
+  HRESULT SetRefundedSale(ComText bstrSale) override {
+    return Echo("SetRefundedSale", {bstrSale}, {}, {});
+  }
 };
 
 class TEchoFennickGeneral : public fennickcom::IGeneral {

@@ -68,6 +68,7 @@ constexpr TSlot kKdrComGeneralSlots[] = {
     {"DropLine", ""},
     {"SetRequestLine", "t"},
     {"GetReversalAnswerMoment", "T"},
+    {"SetRefundedSale", "t"},
 };
 
 constexpr TSlot kFennickComGeneralSlots[] = {

@@ -233,6 +233,7 @@ class FakeKdrGeneral : public FakeGeneral<kdrcom::IGeneral> {
   using FakeGeneral::FakeGeneral;
   HRESULT ConfigureKdrCom() override { return Record("ConfigureKdrCom"); }
   HRESULT GetReversalAnswerMoment(ComTextRef) override { return S_OK; }
+  HRESULT SetRefundedSale(ComText) override { return S_OK; }
 };
 
 class FakeFennickGeneral : public FakeGeneral<fennickcom::IGeneral> {

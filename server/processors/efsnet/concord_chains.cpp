@@ -7,6 +7,7 @@
 
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/unknown_outcome_row.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {
@@ -154,10 +155,20 @@ std::vector<TConcordChain> ConcordChains(std::span<const TConcordTexts> rows) {
   std::vector<std::string> voided;
   // Returns by reference: the return's chain and the id it names.
   std::vector<std::pair<std::size_t, std::string>> returns;
+  // Returns by reference of unknown outcome: the cents, and the id they name.
+  std::vector<std::pair<std::int64_t, std::string>> unknownReturns;
   for (const TConcordTexts& row : rows) {
-    if (row[cfRETURN_RESULTCODE] != kApproved) continue;
     const std::string& method = row[cfTRANSACTIONTYPE];
     const std::string origId = Trim(row[cfORIGTRANSACTIONID]);
+    if (IsUnknownOutcome(Trim(row[cfRETURN_RESULTCODE])) && !origId.empty()) {
+      const TConcordChainKind* kind = ConcordChainKind(method);
+      const TUnknownOutcomeState state = UnknownOutcomeState(row[cfRETURN_RESULTMESSAGE]);
+      if (kind != nullptr && kind->VoidType == ttVoidReturn && state != TUnknownOutcomeState::Reversed &&
+          state != TUnknownOutcomeState::Settled) {
+        unknownReturns.emplace_back(StoredCents(row[cfTRANSACTIONAMOUNT]), origId);
+      }
+    }
+    if (row[cfRETURN_RESULTCODE] != kApproved) continue;
     if (method == kVoid) {
       if (!origId.empty()) voided.push_back(origId);
       continue;
@@ -184,6 +195,9 @@ std::vector<TConcordChain> ConcordChains(std::span<const TConcordTexts> rows) {
   for (const auto& [returned, named] : returns) {
     const TConcordChain& refund = chains[returned];
     if (!refund.Head().Voided) chains[chainOf[named]].RefundedCents += refund.Head().Cents;
+  }
+  for (const auto& [cents, named] : unknownReturns) {
+    if (const auto sale = chainOf.find(named); sale != chainOf.end()) chains[sale->second].UnknownRefundCents += cents;
   }
   return chains;
 }

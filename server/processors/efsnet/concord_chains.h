@@ -99,6 +99,9 @@ struct TConcordChain {
   std::vector<TConcordChainCall> Calls;
   // What the returns by reference naming it took back, those not voided.
   std::int64_t RefundedCents = 0;
+  // What the returns by reference naming it whose outcome is not known yet
+  // (neither reversed nor settled) may have taken back.
+  std::int64_t UnknownRefundCents = 0;
 
   const TConcordChainCall& Head() const { return Calls.front(); }
   // Whether a settlement was ever made.

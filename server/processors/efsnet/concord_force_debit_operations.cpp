@@ -97,6 +97,13 @@ bool TConcordStore::ReturnFitsItsSale(TQVTran& tran, S account, S amount, std::s
                               " returned already.  Nothing was sent.";
     return false;
   }
+  if (sale.RefundedCents + sale.UnknownRefundCents + cents > sale.HeldCents()) {
+    tran.RESULT_DESCRIPTION = "Return - one return's outcome is not known yet, and with it the refunds of the sale "
+                              "would exceed it: it holds " + CentsToAmountText(sale.HeldCents()) + ", " +
+                              CentsToAmountText(sale.RefundedCents) + " returned, " +
+                              CentsToAmountText(sale.UnknownRefundCents) + " of unknown outcome.  Nothing was sent.";
+    return false;
+  }
   // The return's row names its sale, so the next return counts it.
   saleId = sale.Head().Id;
   return true;

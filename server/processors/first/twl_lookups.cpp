@@ -12,7 +12,9 @@
 #include "common/crypto/qv_encrypt.h"
 #include "common/settings/settings_helpers.h"
 #include "common/store/qv_database.h"
+#include "common/store/link_row_writers.h"
 #include "common/store/transaction_chain.h"
+#include "common/store/unknown_outcome_row.h"
 #include "platform/clock.h"
 #include "server/core/tran_utilities.h"
 
@@ -53,6 +55,13 @@ bool NextOfAccount(TQVDatabase& database, const TQVEncrypt& decryptor, const std
   return false;
 }
 
+// Whether a return of unknown outcome may still have refunded: neither
+// taken back nor settled by the owner.
+bool UnknownRefundStands(const std::string& description) {
+  const TUnknownOutcomeState state = UnknownOutcomeState(description);
+  return state != TUnknownOutcomeState::Reversed && state != TUnknownOutcomeState::Settled;
+}
+
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
@@ -61,6 +70,43 @@ std::string Upper(std::string text) {
 }  // namespace
 
 namespace {
+
+// The returns by reference of the card that KdrCom has in hand and whose row
+// is not in the table yet: a call in flight or left by an end, whose row
+// waits in its spool or is still to be made one of unknown outcome. Its
+// journal keeps each such call's request row, with the sale it refunds,
+// until the row is in; each counts against its sale as a return of unknown
+// outcome. An entry that cannot be read is left to its resolution.
+std::vector<TChainRow> ReturnsInKdrComsHand(TQVDatabase& database, const std::string& account,
+                                            const std::string& merchantId, const std::string& bankId) {
+  std::vector<TChainRow> returns;
+  const TQVRowSpool journal(JournalFolderOf(LinkServerFolder(TLinkServer::KdrCom)), LinkRowWriter(TLinkServer::KdrCom));
+  for (const std::string& name : journal.Files()) {
+    TQVTransactionValues request;
+    std::string identity;
+    try {
+      if (!journal.Read(name, request, &identity)) continue;
+    } catch (const std::exception&) {
+      continue;
+    }
+    int32_t type = 0;
+    const TChainRowKind* kind = TryTextToInt(Trim(request.TRANTYPE), type) ? ChainRowKind(type) : nullptr;
+    if (kind == nullptr || kind->Kind != TChainKind::Return || Trim(request.ORIGHOSTTRANSID).empty() ||
+        request.ACCOUNTX != MaskAccount(account) || request.MERCHANTID != merchantId || request.BANKID != bankId) {
+      continue;
+    }
+    // Its row came in a moment ago: the table's own counts it.
+    std::string stored;
+    if (!identity.empty() && database.SpooledRowId(identity, stored)) continue;
+    TChainRow row;
+    row.TranType = kind->TranType;
+    row.Cents = request.AMT;
+    row.Refunds = Trim(request.ORIGHOSTTRANSID);
+    row.Unknown = true;
+    returns.push_back(std::move(row));
+  }
+  return returns;
+}
 
 // Item numbers compare as numbers: the host answers "0012" for item 12.
 std::string ItemKey(const std::string& item) {
@@ -207,15 +253,23 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
   if (!ask[TOriginalKey::Amount].empty() && ask[TOriginalKey::Amount].front() == '-') {
     ask[TOriginalKey::Amount].erase(0, 1);
   }
+  // A return of unknown outcome counts against the sale it names until it
+  // is settled.
   Select(database,
          "select qvid, trantype, itemno, batchno, account, posentrymode, approvalcode, origHostTransId,"
-         " acquirerrefdata, receiptno_raw, amt from qvtransaction where date_time_local > ? and accountx = ?"
-         " and merchantid = ? and bankid = ? and resultcode in ('000','0P1','006') and trantype in (" + ItemChainTypes() + ")"
-         " order by qvid",
-         {DaysAgo(kDays), MaskAccount(account), merchantId, bankId});
+         " acquirerrefdata, receiptno_raw, amt, resultcode, description from qvtransaction"
+         " where date_time_local > ? and accountx = ? and merchantid = ? and bankid = ?"
+         " and (resultcode in ('000','0P1','006')"
+         " or (resultcode = ? and trantype in (4, 5) and ifnull(origHostTransId, '') <> ''))"
+         " and trantype in (" + ItemChainTypes() + ") order by qvid",
+         {DaysAgo(kDays), MaskAccount(account), merchantId, bankId, std::string(kOutcomeUnknownCode)});
   std::vector<TChainRow> rows;
   while (NextOfAccount(database, decryptor, account)) {
+    if (IsUnknownOutcome(Trim(Field(database, "RESULTCODE"))) && !UnknownRefundStands(Field(database, "DESCRIPTION"))) {
+      continue;
+    }
     TChainRow row;
+    row.Unknown = IsUnknownOutcome(Trim(Field(database, "RESULTCODE")));
     row.Id = RowId(Field(database, "QVID"));
     row.TranType = static_cast<int>(RowId(Field(database, "TRANTYPE")));
     row.ItemNo = Field(database, "ITEMNO");
@@ -231,6 +285,8 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
     row.Refused = row.TranType == 8 && !issuer.empty() && issuer != "00";
     rows.push_back(std::move(row));
   }
+  const std::vector<TChainRow> inHand = ReturnsInKdrComsHand(database, account, merchantId, bankId);
+  rows.insert(rows.end(), inHand.begin(), inHand.end());
   std::vector<TItemChain> chains = ItemChains(rows);
   // A void of the item under another card's row takes it back too.
   const std::vector<std::string> voided = VoidedItems(database, merchantId, bankId, kDays + 1);
@@ -254,6 +310,7 @@ TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const 
       found.PosEntryMode = chain.PosEntryMode;
       found.Cents = chain.Cents;
       found.RefundedCents = RefundedCents(chains, chain);
+      found.UnknownRefundCents = chain.UnknownRefundCents;
       return TItemOutcome::Found;
     }
     case TOriginalOutcome::Ambiguous:

@@ -46,6 +46,8 @@ struct TOriginalItem {
   std::string Cents;  // what the transaction holds now
   // What the standing returns that name it refunded already.
   std::int64_t RefundedCents = 0;
+  // What the returns of unknown outcome that name it may have refunded.
+  std::int64_t UnknownRefundCents = 0;
 };
 TItemOutcome FindOriginalItem(TFollowUp kind, const std::string& account, const TOriginalAsk& ask,
                               const std::string& merchantId, const std::string& bankId, TOriginalItem& found);

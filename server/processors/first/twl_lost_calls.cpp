@@ -19,19 +19,20 @@ struct TMoneyCall {
   const char* OverrideTypeCode;  // the row's type when sent as an override
   bool SentPositive;             // the amount goes without its sign
   bool TakenBackWhenLost;        // a sale the link reverses when its outcome is unknown
+  bool Refunds;                  // a return, which keeps the sale it refunds
 };
 
 // As KdrCom keeps them: the same methods journal their calls there.
 constexpr TMoneyCall kMoneyCalls[] = {
-    {"CCPurchaseReq", "1", "2", false, true},
-    {"CCReturnReq", "4", "5", true, false},
-    {"CCForceReq", "3", "3", false, false},
-    {"CCPreAuthCompletion", "12", "12", false, false},
-    {"CCVoidReq", "6", "6", false, false},
-    {"CCPreAuthReqReq", "7", "7", false, false},
-    {"CCAdjustmentReq", "9", "9", false, false},
-    {"DBPurchase", "100", "102", false, false},
-    {"DBReturn", "101", "103", false, false},
+    {"CCPurchaseReq", "1", "2", false, true, false},
+    {"CCReturnReq", "4", "5", true, false, true},
+    {"CCForceReq", "3", "3", false, false, false},
+    {"CCPreAuthCompletion", "12", "12", false, false, false},
+    {"CCVoidReq", "6", "6", false, false, false},
+    {"CCPreAuthReqReq", "7", "7", false, false, false},
+    {"CCAdjustmentReq", "9", "9", false, false, false},
+    {"DBPurchase", "100", "102", false, false, false},
+    {"DBReturn", "101", "103", false, false, false},
 };
 
 const TMoneyCall* MoneyCallOf(const std::string& method) {
@@ -76,6 +77,8 @@ TQVTransactionValues TTWLRetailTransactions::LostCallRow(const TQVTran& tran, co
   row.RECURRING = RowFlag(tran.RECURRING);
   row.PURCHASECARD = RowFlag(tran.PURCHASECARD);
   row.CONTACTLESS = RowFlag(tran.CONTACTLESS);
+  // A return by reference counts against its sale whatever its outcome.
+  if (call->Refunds) row.ORIGHOSTTRANSID = FRefundedSale;
   // Journalled as KdrCom journals it: the sale's reversal type, only where
   // the link takes such sales back (never over the modem).
   if (call->TakenBackWhenLost && ReversesTimedOutSales()) {

@@ -14,6 +14,7 @@
 #include "common/com/link_failures.h"
 #include "common/store/call_journal.h"
 #include "common/system/transact_log.h"
+#include "common/system/windows_integration.h"
 #include "platform/error_info.h"
 #include "server/processors/base/due_reversals.h"
 #include "server/processors/first/twl_lookups.h"
@@ -92,6 +93,24 @@ void TTWLRetailTransactions::PurchaseTransaction(TQVTran& tran, bool isOverride,
 
 namespace {
 
+// The sale the return's call refunds, handed to the KdrCom that makes the
+// call: its journal entry and its row keep it from the moment they are
+// written, so no kill of the server, no spool and no lost answer leaves the
+// return unlinked. A KdrCom that cannot take it is traced; the row is then
+// linked once the answer is read.
+void HandRefundedSale(const IRetailRef& retail, const std::string& sale) {
+  if (dynamic_cast<const TComServerState*>(retail.get()) == nullptr || ComServerGone(retail)) return;
+  try {
+    std::shared_ptr<kdrcom::IGeneral> general;
+    const bool handed = Succeeded(kdrcom::CreateGeneralObject(kdrcom::kGeneralClass, general)) && general &&
+                        Succeeded(general->SetRefundedSale(sale));
+    if (!handed) TransactLog(false, 0, "SetRefundedSale- " + OleErrorText());
+    ClearThreadErrorInfo();
+  } catch (const std::exception& e) {
+    TransactLog(false, 0, std::string("SetRefundedSale- ") + e.what());
+  }
+}
+
 // An approved return stays approved whatever comes of naming its sale: a row
 // that could not be written to is traced.
 void NameTheRefundedSale(const TQVTran& tran, const std::string& sale) {
@@ -113,10 +132,14 @@ void TTWLRetailTransactions::ReturnTransaction(TQVTran& tran, bool isOverride, I
     if (!isOverride && !ReturnByReferenceGoes(tran, sale)) return;
     // A return given as a negative amount is sent positive.
     const ComLong sent = Cents(tran.AMOUNT, true);
+    // Its lost call's row names the sale too.
+    FRefundedSale = sale;
+    const TRefundedSaleScope forget{FRefundedSale};
     // A duplicate is sent again as an override where the store accepts them.
     for (bool override = isOverride;; override = true) {
       const bool answered =
           Call(tran, retail, override ? "CCReturnReq (Override)" : "CCReturnReq", "CCReturnReq return code: ", [&] {
+            if (!sale.empty()) HandRefundedSale(retail, sale);
             return RetailOf(retail).CCReturnReq(Flag(tran.KEYED), Flag(tran.PURCHASECARD), Flag(override),
                                               Flag(tran.CONTACTLESS), sent, 0, SwipeTrackData(tran.TRACK),
                                               tran.ACCOUNT, tran.EXPIRATION, "", "", 0, 0, 0, "", "",

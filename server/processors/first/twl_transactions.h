@@ -195,6 +195,14 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   std::string FReturnText;    // the "H" code of the last call
   TCallMark FBefore;          // KdrCom's rows before the last call
   std::string FMethod;        // the IRetail method of the last call
+  // The sale ("item/batch") the return by reference in hand refunds, for
+  // the row its lost call becomes; empty outside such a return.
+  std::string FRefundedSale;
+  // Forgets the refunded sale once its return's operation ends, however.
+  struct TRefundedSaleScope {
+    std::string& Sale;
+    ~TRefundedSaleScope() { Sale.clear(); }
+  };
 };
 
 }  // namespace quorlen

@@ -34,6 +34,8 @@ constexpr const char* kReturnOverSale = "Return - more than the sale named holds
 constexpr const char* kCompletedInClosedBatch =
     "Completion not sent - the pre-authorisation was completed in a closed batch.  Give a sale or a return for the "
     "difference.";
+constexpr const char* kForcedInClosedBatch =
+    "Force not sent - the approval code was forced in a closed batch.  Give a sale or a return for the difference.";
 constexpr const char* kNoPreAuthApproval =
     "Force - Unable to locate original Pre-Auth approval number.  Force using Quorlen Client.";
 
@@ -91,6 +93,14 @@ TOriginalAsk ItemAsk(const TQVTran& tran) {
   ask[TOriginalKey::Receipt] = tran.RECEIPT;
   ask[TOriginalKey::Amount] = tran.AMOUNT;
   return ask;
+}
+
+// The words of a return refused because, with a return of its sale whose
+// outcome is not known yet, the refunds could exceed the sale.
+std::string UnknownReturnWords(int64_t held, int64_t refunded, int64_t unknown) {
+  return "Return - one return's outcome is not known yet, and with it the refunds of the sale would exceed it: it holds " +
+         CentsToAmountText(held) + ", " + CentsToAmountText(refunded) + " returned, " + CentsToAmountText(unknown) +
+         " of unknown outcome.  Nothing was sent.";
 }
 
 // The words of a follow-up refused because what it names is of another kind.
@@ -153,11 +163,13 @@ bool ReturnByReferenceGoes(TQVTran& tran, std::string& sale) {
   int64_t asked = StrToPennies(tran.AMOUNT);
   if (asked < 0) asked = -asked;
   const int64_t held = StrToPennies(CentsAsDollars(found.Cents));
-  if (asked + found.RefundedCents <= held) {
+  if (asked + found.RefundedCents + found.UnknownRefundCents <= held) {
     sale = RefundedSaleKey(found.ItemNo, found.BatchNo);
     return true;
   }
-  if (found.RefundedCents == 0) {
+  if (asked + found.RefundedCents <= held) {
+    DeclineWithTrace(tran, UnknownReturnWords(held, found.RefundedCents, found.UnknownRefundCents));
+  } else if (found.RefundedCents == 0) {
     DeclineWithTrace(tran, kReturnOverSale);
   } else {
     DeclineWithTrace(tran, "Return - the refunds of the sale would exceed it: it holds " + CentsToAmountText(held) +
@@ -222,6 +234,27 @@ class TPickedVoidHold {
  private:
   TPickedRowClaim claim_;
 };
+
+// A voice authorisation is captured once: a force naming its code again
+// replaces the earlier force of the open batch, voided first (for what it
+// holds), and one forced in a settled batch refuses it. False, the record
+// declined and nothing more sent, when the force must not go.
+bool ReplaceEarlierForce(TTWLRetailTransactions& link, TQVTran& tran, const IRetailRef& retail) {
+  const std::string voice = Trim(tran.ORIGINALAPPROVAL);
+  if (voice.empty()) return true;
+  if (CompletedInClosedBatch(tran.ACCOUNT, voice, tran.MERCHANTID, tran.BANKID)) {
+    DeclineWithTrace(tran, kForcedInClosedBatch);
+    return false;
+  }
+  std::string item;
+  std::string amount;
+  if (!FindCompletionInBatch(tran.ACCOUNT, voice, tran.MERCHANTID, tran.BANKID, item, amount)) return true;
+  TQVTran earlier = OwnVoid(tran, amount, item);
+  link.VoidTransaction(earlier, retail);
+  if (earlier.RESULT_SUCCESS) return true;
+  DeclineWithTrace(tran, kAlreadyForced);
+  return false;
+}
 
 std::string PaddedLeft(std::string text, size_t width, char fill) {
   if (text.size() < width) text.insert(0, width - text.size(), fill);
@@ -389,6 +422,7 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
       DeclineWithTrace(tran, kNoPreAuthApproval);
       return;
     }
+    if (!ReplaceEarlierForce(*this, tran, retail)) return;
     if (InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "", HostReceipt(tran.RECEIPT), "",
                                  "", "", "")) {
       SettleThePickedRow(tran, false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KDRCom/com/general.h"
 #include "KDRCom/messages/credit_requests.h"
 #include "KDRCom/storage/transaction_row.h"
 #include "common/com/link_failures.h"
@@ -402,6 +403,56 @@ TEST_F(RetailCreditTest, AcceptedCallsReachTheHostAndTheirRows) {
     if (!c.types.empty()) {
       EXPECT_EQ(Column("RESULTCODE"), std::vector<std::string>{"000"});
     }
+  }
+}
+
+// The sale a return by reference refunds, handed through IGeneral before the
+// return's call, is in the return's row (and never in the host's message);
+// a mark another call meets first is dropped with it; a text that is no
+// sale's key is refused and marks nothing.
+TEST_F(RetailCreditTest, AReturnKeepsInItsRowTheSaleHandedBeforeIt) {
+  struct Case {
+    const char* name;
+    std::string sale;  // handed; none when empty
+    bool valid;
+    bool anotherCallFirst;
+    const char* kept;  // the return row's ORIGHOSTTRANSID
+  };
+  const Case cases[] = {
+      // Valid: item and batch as the store keys them.
+      {"item and batch", "3/12", true, false, "3/12"},
+      {"the longest the column takes", "1234567890/123456789", true, false, "1234567890/123456789"},
+      {"nothing handed", "", true, false, ""},
+      {"handed, then another call first", "3/12", true, true, ""},
+      // Hostile: every part missing, cut, oversize, or not digits.
+      {"a NUL inside", std::string("3\0/12", 5), false, false, ""},
+      {"no slash", "312", false, false, ""},
+      {"no item", "/12", false, false, ""},
+      {"no batch", "3/", false, false, ""},
+      {"two slashes", "3/1/2", false, false, ""},
+      {"a letter", "3/1a", false, false, ""},
+      {"a sign", "-3/12", false, false, ""},
+      {"a space", " 3/12", false, false, ""},
+      {"a quote", "3/12'", false, false, ""},
+      {"longer than the column", "12345678901/123456789", false, false, ""},
+      {"oversize", std::string(100000, '1') + "/1", false, false, ""},
+  };
+  CGeneral general(*engine_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    db_->RunWriteTransaction([&] { db_->Exec("delete from qvtransaction"); });
+    if (!c.sale.empty()) EXPECT_EQ(general.SetRefundedSale(c.sale) == S_OK, c.valid);
+    if (c.anotherCallFirst) {
+      // Refused by its own rules before the host: a call all the same.
+      std::string none;
+      EXPECT_NE(Run(With(Capture(), [](Capture& a) { a.keyed = 1, a.track = "", a.expiry = ""; }), none), S_OK);
+    }
+    StartAnswering(kCardAnswer);
+    std::string out;
+    const Call refund = As(Return());
+    ASSERT_EQ(Run(refund, out), S_OK) << ErrorText();
+    EXPECT_EQ(Messages(), std::vector<std::string>{refund.Message()});
+    EXPECT_EQ(Column("ORIGHOSTTRANSID"), std::vector<std::string>{c.kept});
   }
 }
 

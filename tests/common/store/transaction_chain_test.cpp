@@ -101,13 +101,28 @@ TEST(TransactionChain, TheStandingReturnsThatNameASaleAreItsRefunds) {
     row.Refunds = sale;
     return row;
   };
+  // A return whose outcome is not known: no item or batch of its own.
+  auto unknown = [](std::int64_t id, int type, const char* cents, const char* sale) {
+    TChainRow row{id, type, "", "", "", "", "", cents, ""};
+    row.Refunds = sale;
+    row.Unknown = true;
+    return row;
+  };
   struct Case {
     const char* name;
     std::vector<TChainRow> later;  // after the sale, item 1 of batch 21, 49.00
     std::int64_t refunded;
+    std::int64_t unknownCents = 0;
   };
   const Case cases[] = {
       {"none", {}, 0},
+      {"a return of unknown outcome counts apart",
+       {returning(2, "2", "-1000", "1/21"), unknown(3, 4, "-3000", "1/21"), unknown(4, 5, "-900", "0001/021")},
+       1000,
+       3900},
+      {"an unknown outcome of another kind, or naming another sale, counts nothing",
+       {unknown(2, 1, "3000", "1/21"), unknown(3, 4, "-3000", "2/21"), unknown(4, 4, "-3000", "")},
+       0},
       {"two returns naming it", {returning(2, "2", "-4000", "1/21"), returning(3, "3", "-900", "1/21")}, 4900},
       {"named with leading zeros", {returning(2, "2", "-4000", "0001/0021")}, 4000},
       {"a voided return frees its amount",
@@ -128,6 +143,9 @@ TEST(TransactionChain, TheStandingReturnsThatNameASaleAreItsRefunds) {
     const std::vector<TItemChain> chains = ItemChains(rows);
     ASSERT_FALSE(chains.empty());
     EXPECT_EQ(RefundedCents(chains, chains[0]), c.refunded);
+    EXPECT_EQ(chains[0].UnknownRefundCents, c.unknownCents);
+    // A row of unknown outcome begins no chain.
+    for (const TItemChain& chain : chains) EXPECT_FALSE(chain.ItemNo.empty());
   }
   EXPECT_EQ(RefundedSaleKey("0012", "0003"), "12/3");
 }

@@ -55,6 +55,11 @@ constexpr const char* kReturnKind = "is a return";
 constexpr const char* kExceeds = "refunds of the sale would exceed it";
 constexpr const char* kSaleVoided = "sale named was voided";
 
+// A debit card's swipe and PIN block, as an XML request carries them.
+#define DEBIT_CARD                                                                                         \
+  "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT><TRACK>;4111111111111111=2712101?</TRACK><DEBITPIN>1234567890ABCDEF" \
+  "</DEBITPIN><DEBITKEY>FFFF987654321000</DEBITKEY>"
+
 // chain x what happened since x the follow-up.
 const TChainCase kChainCases[] = {
     {"pre-authorisation completed, completed again by its code and by its receipt",
@@ -98,6 +103,26 @@ const TChainCase kChainCases[] = {
       {"C2,CL,{R},4111111111111111,2712,34.00,", true, "VoidTransaction", nullptr},
       {"C2,CL,{R},4111111111111111,2712,34.00,", false, "", kAlreadyVoided},
       {"C2,CL,{R},4111111111111111,2712,34.00,VC0007", false, "", kAlreadyVoided}}},
+    {"voice force, voided by the code the till was told, then by its voice code",
+     {{"C5,CL,{R},4111111111111111,2712,35.50,VC0009", true, "CreditCardVoiceAuthorize,CreditCardSettle", nullptr},
+      {"C2,CL,,4111111111111111,2712,35.50,{A0}", true, "VoidTransaction", nullptr},
+      {"C2,CL,,4111111111111111,2712,35.50,VC0009", false, "", kAlreadyVoided}}},
+    {"voice force, completed again naming the code the till was told",
+     {{"C5,CL,{R},4111111111111111,2712,35.60,VC0010", true, "CreditCardVoiceAuthorize,CreditCardSettle", nullptr},
+      {"C5,CL,{R},4111111111111111,2712,35.70,{A0}", true, "VoidTransaction,CreditCardSettle", nullptr}}},
+    // The line the terminal's force page (its FORCE switch) writes.
+    {"the terminal's force page: a voice force forced again, then voided by the code the till was told",
+     {{"QV_FORCE,T,35.80,VC0011,,4111111111111111,2712,{R},CL", true, "CreditCardVoiceAuthorize,CreditCardSettle",
+       nullptr},
+      {"QV_FORCE,T,35.90,VC0011,,4111111111111111,2712,{R},CL", true, "VoidTransaction,CreditCardSettle", nullptr},
+      {"C2,CL,,4111111111111111,2712,35.90,{A1}", true, "VoidTransaction", nullptr}}},
+    {"a debit void by card and amount beside a like debit sale and debit return takes neither",
+     {{"<TRANSACTIONTYPE>QV_DEBITSALE</TRANSACTIONTYPE><AMOUNT>46.00</AMOUNT>" DEBIT_CARD, true, "DebitCardCharge",
+       nullptr},
+      {"<TRANSACTIONTYPE>QV_DEBITRETURN</TRANSACTIONTYPE><AMOUNT>46.00</AMOUNT>" DEBIT_CARD, true, "DebitCardCredit",
+       nullptr},
+      {"D2,CL,,,0.00,,46.00,4111111111111111,,;4111111111111111=2712101?,1234567890ABCDEF,FFFF987654321000", false,
+       "", "Ambiguous"}}},
     {"voice force, forced again with the same code",
      {{"C5,CL,{R},4111111111111111,2712,35.00,VC0008", true, "CreditCardVoiceAuthorize,CreditCardSettle", nullptr},
       {"C5,CL,{R},4111111111111111,2712,36.00,VC0008", true, "VoidTransaction,CreditCardSettle", nullptr}}},
@@ -130,6 +155,7 @@ const TChainCase kChainCases[] = {
       {"<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><AMOUNT>0.01</AMOUNT><ORIGINALAPPROVAL>{A0}</ORIGINALAPPROVAL>",
        false, "", kExceeds}}},
 };
+#undef DEBIT_CARD
 
 // What a step was told: its approval code and the id of the row that answered it.
 struct TTold {
@@ -190,7 +216,7 @@ class ConcordChainsServerTest : public ConcordServerTest {
       if (call.result != "00") continue;
       if (call.method == "VoidTransaction") {
         std::get<2>(book[Param(call, "TransactionID")]) = true;
-      } else if (call.method.starts_with("CreditCard")) {
+      } else if (call.method.starts_with("CreditCard") || call.method.starts_with("DebitCard")) {
         auto& entry = book[call.transaction];
         std::get<0>(entry) = call.method;
         std::get<1>(entry) = CentsOf(Param(call, "TransactionAmount"));
@@ -279,6 +305,40 @@ TEST_F(ConcordChainsServerTest, EachFollowUpActsOnItsChainsLiveStateOnceOrIsRefu
   }
   for (const auto& [authorization, settlements] : standing) EXPECT_EQ(settlements, 1) << authorization;
   EXPECT_EQ(RowBook(), host);
+}
+
+// A return by reference whose outcome is not known (the service's answer
+// cannot be read, and its time-out reversal is refused) counts against its
+// sale until it is settled: a further return that would exceed the sale with
+// it is refused unsent, one that fits goes.
+TEST_F(ConcordChainsServerTest, AReturnOfUnknownOutcomeCountsAgainstItsSale) {
+  EfsNetService service(root_.File("efsnet"), R"({"simulate": true, "answers": {)"
+                                              R"("CreditCardCredit": [{"fail": "not_xml"}],)"
+                                              R"( "TimeOutReversal": [{"fail": "status"}]}})");
+  ASSERT_NE(service.Port(), 0);
+  Install(service);
+  const auto send = [&](const std::string& name, const std::string& fields) {
+    WriteRequest(kStore1 + name + ".QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + fields +
+                                              "<ACCOUNT>" + kCard + "</ACCOUNT><EXPIRATION>2712</EXPIRATION>"
+                                              "<RECEIPT>UR1</RECEIPT><CLERK>CL</CLERK></TRANSACTION></QVTRANSACTION>");
+    return Answer(kStore1 + name + ".QVA");
+  };
+  const auto credits = [&] {
+    const std::vector<RecordedCall> calls = service.Calls();
+    return std::count_if(calls.begin(), calls.end(), [](const RecordedCall& c) { return c.method == "CreditCardCredit"; });
+  };
+  const std::string sale = send("SALE", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><AMOUNT>40.00</AMOUNT>");
+  ASSERT_EQ(Element(sale, "RESULT_SUCCESS"), "T") << sale << Log();
+  const std::string named = "<ORIGINALAPPROVAL>" + Element(sale, "RESULT_APPROVALCODE") + "</ORIGINALAPPROVAL>";
+  const std::string unknown = send("RET1", "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><AMOUNT>25.00</AMOUNT>" + named);
+  EXPECT_EQ(Element(unknown, "RESULT_SUCCESS"), "F") << unknown;
+  ASSERT_EQ(credits(), 1) << Log();
+  const std::string over = send("RET2", "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><AMOUNT>20.00</AMOUNT>" + named);
+  EXPECT_EQ(Element(over, "RESULT_SUCCESS"), "F") << over;
+  EXPECT_NE(over.find("outcome is not known yet"), std::string::npos) << over;
+  EXPECT_EQ(credits(), 1) << Log();
+  (void)send("RET3", "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><AMOUNT>15.00</AMOUNT>" + named);
+  EXPECT_EQ(credits(), 2) << Log();
 }
 
 // The chain inventory: each kind that begins a chain is taken back by one

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/tarnwell_ip_host.h"
@@ -73,6 +74,14 @@ struct TChainCase {
 };
 
 const std::string kSettle = "QV_BALANCE,T,000000000001,,,,,,,,,,,CL";
+
+// A debit card's swipe and PIN block, as an XML request and a comma line carry them.
+const std::string kDebitTrack = ";5454545454545454=2712101?,1234567890ABCDEF,FFFF987654321000";
+const std::string kDebit = "<CASHBACKAMOUNT>0.00</CASHBACKAMOUNT><TRACK>;5454545454545454=2712101?</TRACK>"
+                           "<DEBITPIN>1234567890ABCDEF</DEBITPIN><DEBITKEY>FFFF987654321000</DEBITKEY>";
+
+// The host's answer to a request of 30.18 is cut once it has acted on it.
+constexpr const char* kHostOptions = R"("fresh_approvals": true, "booked_void": true, "cut": ["field:3018"])";
 
 // Chains of the open batch first; the settled batch's case closes it (a
 // review, then the balance). The host declines an odd amount.
@@ -148,6 +157,39 @@ std::vector<TChainCase> ChainCases() {
         {Xml("QV_RETURN", kCard, "49.00", "4823", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 1, 1},
         {Xml("QV_RETURN", kCard, "49.00", "4824", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, 0,
          "would exceed it"}}},
+      // The host acts on a return of 30.18 and its answer is cut: its outcome is unknown.
+      {"a return of unknown outcome counts against its sale",
+       {{Line("C1", "4831", kCard, "49.00"), 1, 1},
+        {Xml("QV_RETURN", kCard, "30.18", "4832", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 1, 0},
+        {Xml("QV_RETURN", kCard, "30.00", "4833", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, 0,
+         "outcome is not known yet"},
+        {Xml("QV_RETURN", kCard, "18.82", "4834", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 1, 1},
+        {Xml("QV_RETURN", kCard, "0.02", "4835", "<BATCHNO>$b1</BATCHNO><ITEMNO>$i1</ITEMNO>"), 0, 0,
+         "outcome is not known yet"}}},
+      // A force naming a code no pre-authorisation holds: a voice authorisation.
+      {"a voice force, voided by the code the till was told, then by its voice code",
+       {{Line("C5", "4841", kCard, "51.00", "VC4841"), 1, 1},
+        {Line("C2", "", kCard, "51.00", "$a1"), 1, 1, nullptr, 1, "5100"},
+        {Line("C2", "", kCard, "51.00", "VC4841"), 0, 0, "already voided"}}},
+      {"a voice force, voided by its voice code, then by its receipt",
+       {{Line("C5", "4842", kCard, "52.00", "VC4842"), 1, 1},
+        {Line("C2", "", kCard, "52.00", "VC4842"), 1, 1, nullptr, 1, "5200"},
+        {Line("C2", "4842", kCard, "52.00"), 0, 0, "already voided"}}},
+      {"a voice force, forced again with the same code: the first is voided, then the second goes",
+       {{Line("C5", "4843", kCard, "53.00", "VC4843"), 1, 1},
+        {Line("C5", "4843", kCard, "54.00", "VC4843"), 2, 1, nullptr, 0, "5400"},
+        {Line("C2", "", kCard, "54.00", "$a2"), 1, 1, nullptr, 2, "5400"}}},
+      // The line the terminal's force page (its FORCE switch) writes.
+      {"the terminal's force page: a voice force forced again, then voided by the code the till was told",
+       {{std::string("QV_FORCE,T,55.00,VC4844,,") + kCard + ",3012,4844,CLERK1", 1, 1},
+        {std::string("QV_FORCE,T,56.00,VC4844,,") + kCard + ",3012,4844,CLERK1", 2, 1, nullptr, 0, "5600"},
+        {Line("C2", "", kCard, "56.00", "$a2"), 1, 1, nullptr, 2, "5600"}}},
+      // One request type voids a debit sale and a debit return: card and
+      // amount alone name neither.
+      {"a debit void by card and amount beside a like debit sale and debit return takes neither",
+       {{Xml("QV_DEBITSALE", kCard, "46.00", "4851", kDebit), 1, 1},
+        {Xml("QV_DEBITRETURN", kCard, "46.00", "4851", kDebit), 1, 1},
+        {std::string("D2,CLERK1,,,0.00,,46.00,") + kCard + ",," + kDebitTrack, 0, 0}}},
       {"an item the store holds for another card is not voided; one it does not hold goes as named",
        {{Line("C1", "4601", kOtherCard, "12.34"), 1, 1},
         {Xml("QV_VOID", kCard, "12.34", "", "<ITEMNO>$i1</ITEMNO>"), 0, 0, "another transaction"},
@@ -158,6 +200,7 @@ std::vector<TChainCase> ChainCases() {
        {{Line("C1", "4701", kCard, "39.02"), 1, 1},
         {Line("C6", "4702", kCard, "38.04"), 1, 1},
         {Line("C5", "4702", kCard, "38.04", "$a2"), 1, 1},
+        {Line("C5", "4704", kCard, "38.06", "VC4704"), 1, 1},
         {kSettle, 2, -1, "\"0001\""},
         // Item 1 of the open batch is another customer's now.
         {Line("C1", "4703", kOtherCard, "39.10"), 1, 1},
@@ -167,7 +210,8 @@ std::vector<TChainCase> ChainCases() {
          "batch is closed"},
         {Line("C2", "", kCard, "38.04", "$a3"), 0, 0, "batch is closed"},
         {Line("C5", "4702", kCard, "36.04", "$a2"), 0, 0, "closed batch"},
-        {Line("CT", "4702", kCard, "36.04", "0.00"), 0, 0, "closed batch"}}},
+        {Line("CT", "4702", kCard, "36.04", "0.00"), 0, 0, "closed batch"},
+        {Line("C5", "4704", kCard, "38.08", "VC4704"), 0, 0, "forced in a closed batch"}}},
   };
 }
 
@@ -176,12 +220,11 @@ class TWLChainsTest : public TWLServerTest, public ::testing::WithParamInterface
   void SetUp() override {
     TWLServerTest::SetUp();
     if (GetParam()) {
-      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"),
-                                                        R"({"fresh_approvals": true, "booked_void": true})");
+      host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), std::string("{") + kHostOptions + "}");
       UseIpHost(host_->Port());
     }
     // A void is answered with the item's amount as the host booked it.
-    InstallCalls({R"({"approve": true, "fresh_approvals": true, "booked_void": true})"});
+    InstallCalls({std::string(R"({"approve": true, )") + kHostOptions + "}"});
   }
 
   std::vector<std::string> HostRequests() const {
@@ -262,6 +305,34 @@ TEST_P(TWLChainsTest, EachFollowUpActsOnItsChainOnceOrIsRefusedUnsent) {
   // nothing refused left one.
   EXPECT_EQ(Rows("QVID").size(), HostRequests().size()) << Log();
 }
+
+// Two tills give a full return of one sale at once, each order of their
+// files: one refunds, the other is refused unsent, never both.
+class TWLTwoReturnsTest : public TWLServerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(TWLTwoReturnsTest, TwoFullReturnsOfOneSaleAtOnceRefundItOnce) {
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "fresh_approvals": true})");
+  InstallIp(host);
+  const std::string sale = Send("SALE", Xml("QV_SALE", kCard, "49.00", "4901", ""));
+  ASSERT_TRUE(Approved(sale)) << sale << Log();
+  const std::string named = "<BATCHNO>" + Trim(Stored("BATCHNO")) + "</BATCHNO><ITEMNO>" + Trim(Stored("ITEMNO")) +
+                            "</ITEMNO>";
+  std::vector<std::string> tills{"TILLA", "TILLB"};
+  if (GetParam()) std::swap(tills[0], tills[1]);
+  for (const std::string& till : tills) {
+    WriteRequest(kMerchant + till + ".QVR", "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" +
+                                                Xml("QV_RETURN", kCard, "49.00", till.c_str(), named) +
+                                                "</TRANSACTION></QVTRANSACTION>");
+  }
+  const std::string a = Answer(kMerchant + "TILLA.QVA");
+  const std::string b = Answer(kMerchant + "TILLB.QVA");
+  EXPECT_NE(Approved(a), Approved(b)) << a << "\n" << b << Log();
+  EXPECT_NE((Approved(a) ? b : a).find("49.00 returned already"), std::string::npos) << a << "\n" << b;
+  EXPECT_EQ(host.Details("message").size(), 2u) << Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, TWLTwoReturnsTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "BFirst" : "AFirst"; });
 
 INSTANTIATE_TEST_SUITE_P(Links, TWLChainsTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Ip" : "Modem"; });

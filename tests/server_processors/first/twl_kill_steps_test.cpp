@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ostream>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,7 +20,10 @@
 #include "common/com/outcome_words.h"
 #include "common/store/call_journal.h"
 #include "common/store/qv_database.h"
+#include "common/store/transaction_chain.h"
+#include "platform/test_stop_point.h"
 #include "platform/system_root.h"
+#include "tests/support/held_database_lock.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
 
@@ -218,6 +222,107 @@ TEST_P(TWLKeySilenceTest, ASaleCutByTheEndOfServerAndKdrComGoesOnce) {
   EXPECT_EQ(Log().find("set aside as damaged"), std::string::npos) << Log();
   EXPECT_TRUE(FilesIn("C:\\TWL\\Quarantine").empty()) << Log();
 }
+
+// A return by reference cut, with the server and KdrCom ended together (a
+// power cut, the server first), at each step of its call: whatever the step,
+// the return keeps its sale from its first row on, so a second full return
+// of the sale after the restart is refused unsent, and the host refunds the
+// sale once at most. A return that never went leaves the sale to refund.
+struct TReturnKillCase {
+  const char* name;
+  const char* point;  // KdrCom's stop point; null: the host holds the return unanswered
+  bool went;          // the host had the cut return
+  // The return's row waits in KdrCom's spool (the database held locked
+  // while the host answers) when the programs end; with `kill` false they
+  // run on, the lock let go, and the next return comes before KdrCom's next call.
+  bool spooled = false;
+  bool kill = true;
+};
+
+void PrintTo(const TReturnKillCase& c, std::ostream* os) { *os << c.name; }
+
+const TReturnKillCase kReturnKillCases[] = {
+    {"BeforeTheJournal", kStepBeforeJournal, false},
+    {"BeforeTheFirstByte", kStepBeforeFirstByte, false},
+    {"BeforeTheAnswer", nullptr, true},
+    {"AfterTheAnswer", kStepHostAnswered, true},
+    {"AfterTheRow", kStepRowStored, true},
+    {"InTheBusyWait", nullptr, true, true},
+    {"SpooledWhileTheServerRuns", nullptr, true, true, false},
+};
+
+class TWLReturnKillTest : public TWLServerTest, public ::testing::WithParamInterface<TReturnKillCase> {};
+
+std::string ReturnOf(const std::string& receipt, const std::string& sale) {
+  return "<TRANSACTIONTYPE>QV_RETURN</TRANSACTIONTYPE><ACCOUNT>5454545454545454</ACCOUNT><EXPIRATION>2712"
+         "</EXPIRATION><AMOUNT>49.00</AMOUNT><RECEIPT>" + receipt + "</RECEIPT>" + sale;
+}
+
+TEST_P(TWLReturnKillTest, AReturnCutWithTheServerLeavesItsSaleRefundedOnceAtMost) {
+  const TReturnKillCase& c = GetParam();
+  // The host answers the sale; a held return waits until the test opens the gate.
+  root_.Write("ip-host-gate", c.point == nullptr ? "1\n" : "1000\n");
+  testing::TarnwellIpHost host(root_.File("ip-host"), R"({"approve": true, "fresh_approvals": true, "slow": 120,)"
+                                                      R"( "gate": ")" + root_.File("ip-host-gate") + R"("})");
+  InstallIp(host);
+  const std::string saleAnswer = Send("SALE", "<TRANSACTIONTYPE>QV_SALE</TRANSACTIONTYPE><ACCOUNT>5454545454545454"
+                                              "</ACCOUNT><EXPIRATION>2712</EXPIRATION><AMOUNT>49.00</AMOUNT>"
+                                              "<RECEIPT>R1</RECEIPT>");
+  ASSERT_NE(saleAnswer.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>"), std::string::npos) << saleAnswer << Log();
+  const std::string sale = "<BATCHNO>" + Trim(Stored("BATCHNO")) + "</BATCHNO><ITEMNO>" + Trim(Stored("ITEMNO")) +
+                           "</ITEMNO>";
+  const std::string saleKey = RefundedSaleKey(Stored("ITEMNO"), Stored("BATCHNO"));
+  if (c.point != nullptr) testing::AskToStopAt("KdrCom", c.point);
+  WriteRequest(kMerchant + "RET1.QVR",
+               "<?xml version=\"1.0\"?><QVTRANSACTION><TRANSACTION>" + ReturnOf("R2", sale) +
+                   "</TRANSACTION></QVTRANSACTION>");
+  if (c.point != nullptr) {
+    ASSERT_TRUE(Eventually([] { return testing::StoppedAtItsPoint("KdrCom"); }, std::chrono::seconds(60))) << Log();
+  } else {
+    ASSERT_TRUE(Eventually([&] { return host.Details("message").size() == 2; }, std::chrono::seconds(60))) << Log();
+  }
+  const auto endBoth = [&] {
+    testing::KillProgramsOfThisRoot("QorlnSrv");
+    (void)testing::WaitExit(server_);
+    server_ = -1;
+    testing::KillProgramsOfThisRoot("KdrCom");
+  };
+  // Running on, the table takes readers but no writer until the next return
+  // is answered: nothing brings the spooled row in before it is weighed.
+  std::optional<testing::HeldDatabaseLock> lock;
+  if (c.spooled) {
+    lock.emplace(MapPath("C:\\Quorlen\\History\\tran.qdb"), c.kill ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE");
+    root_.Write("ip-host-gate", "1000\n");
+    ASSERT_TRUE(Eventually([] { return FilesIn("C:\\TWL\\Spool").size() == 1; }, std::chrono::seconds(60))) << Log();
+  }
+  if (c.kill) {
+    endBoth();
+    lock.reset();
+  }
+  root_.Write("ip-host-gate", "1000\n");
+  if (c.kill) LaunchServer();
+  const std::string first = Answer(kMerchant + "RET1.QVA");
+  const std::string second = Send("RET2", ReturnOf("R3", sale));
+  lock.reset();
+  // The sale and one return at the host, whatever became of the cut one.
+  EXPECT_EQ(host.Details("message").size(), 2u) << first << "\n" << second << Log();
+  const bool firstApproved = first.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
+  const bool secondApproved = second.find("<RESULT_SUCCESS>T</RESULT_SUCCESS>") != std::string::npos;
+  EXPECT_FALSE(firstApproved && secondApproved) << first << "\n" << second;
+  if (c.went) {
+    EXPECT_FALSE(secondApproved) << second << Log();
+    EXPECT_TRUE(second.find("returned already") != std::string::npos ||
+                second.find("outcome is not known yet") != std::string::npos)
+        << second << Log();
+  }
+  // Every return's row names the sale it refunds.
+  for (const std::string& refunds : Rows("case when TRANTYPE in (4, 5) then ORIGHOSTTRANSID else '-' end")) {
+    if (refunds != "-") EXPECT_EQ(refunds, saleKey);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, TWLReturnKillTest, ::testing::ValuesIn(kReturnKillCases),
+                         [](const ::testing::TestParamInfo<TReturnKillCase>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(SilentFor, TWLKeySilenceTest, ::testing::Values(35, 75),
                          [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "s"; });
