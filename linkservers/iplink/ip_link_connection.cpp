@@ -17,6 +17,7 @@
 
 #include "common/system/program_threads.h"
 #include "linkservers/iplink/qvtwlip.h"
+#include "linkservers/iplink/run_within.h"
 #include "platform/thread_end.h"
 
 namespace quorlen::qvtwlip {
@@ -26,7 +27,6 @@ namespace {
 using asio::ip::tcp;
 using std::chrono::milliseconds;
 using TStream = asio::ssl::stream<tcp::socket>;
-using TDone = std::function<void(std::error_code)>;
 
 constexpr std::size_t kLongestMessage = 0xFFFF;
 // How long a read before a request waits for what may already have come.
@@ -46,22 +46,6 @@ bool NotReached(const std::error_code& ec) {
 milliseconds Left(std::chrono::steady_clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
   return left > milliseconds(0) ? left : milliseconds(0);
-}
-
-// Runs on `io` the operation that `start` begins until it ends or `limit`
-// passes; one still under way then is cut off by `cancel` and counts as
-// timed out.
-std::error_code RunWithin(asio::io_context& io, milliseconds limit, const std::function<void(TDone)>& start,
-                          const std::function<void()>& cancel) {
-  std::optional<std::error_code> result;
-  io.restart();
-  start([&result](std::error_code ec) { result = ec; });
-  io.run_for(limit);
-  if (result) return *result;
-  cancel();
-  io.restart();
-  io.run();
-  return asio::error::timed_out;
 }
 
 // Looks `host` up within `limit`. Asio looks names up on a thread of the io
