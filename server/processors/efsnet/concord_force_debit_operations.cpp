@@ -10,6 +10,7 @@
 #include "common/store/original_rule.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/inner_errors.h"
+#include "server/processors/base/replaced_capture.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -138,7 +139,7 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     std::string authorizationAmount;
     std::string authorizationId;
     std::string found;
-    std::string capture;
+    TConcordChainCall capture;
     const TOriginalOutcome outcome =
         Trim(approval).empty() && !lookUp
             ? TOriginalOutcome::NotFound
@@ -166,12 +167,19 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     if (known) {
       // One authorization is captured once: a capture that stands is voided
       // before the authorization is settled again.
-      if (!capture.empty()) {
-        if (!VoidEarlierCapture(tran, capture)) return false;
-        line.Hand();
+      if (capture.Id.empty()) {
+        return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
+                                authorizationAmount);
       }
-      return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
-                              authorizationAmount);
+      if (!VoidEarlierCapture(tran, capture.Id)) return false;
+      line.Hand();
+      if (CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
+                           authorizationAmount)) {
+        return true;
+      }
+      line.Hand();
+      RestoreEarlierCapture(tran, clerk, account, expiration, authorizationId, authorizationAmount, capture);
+      return false;
     }
     if (!CreditCardVoiceAuthorize(tran, reference, clerk, amount, salesTax, account, expiration, "", "", "", track,
                                   approval)) {
@@ -190,6 +198,30 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     AnswerInnerError(tran, "CreditCardForce", e.what());
   }
   return false;
+}
+
+void TConcordStore::RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S expiration, S authorizationId,
+                                          S authorizationAmount, const TConcordChainCall& earlier) {
+  const std::string earlierAmount = CentsToAmountText(earlier.Cents);
+  if (lastEnd_ == TCallEnd::Unknown) {
+    // The new settlement may stand (its reversal, where one went, says
+    // otherwise): settling again could capture twice.
+    TellReplacedCapture(tran, TReplacedCapture::NewUnknown, earlierAmount, "CreditCardForce");
+    return;
+  }
+  TransactLog(false, 0, "CreditCardForce- the new completion was not made: the earlier one (" + earlierAmount +
+                            ") is made again");
+  // The clerk's answer stays the new settlement's; the earlier capture is
+  // made again on a record of its own, under its own reference.
+  TQVTran restore = tran;
+  restore.AMOUNT = earlierAmount;
+  const bool restored = CreditCardSettle(restore, earlier.Receipt, clerk, earlierAmount, "", account,
+                                         expiration, authorizationId, authorizationAmount);
+  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, earlierAmount,
+                      "CreditCardForce");
+  if (!restored) {
+    TransactLog(true, 0, "CreditCardForce- the earlier completion was not made again: " + restore.RESULT_DESCRIPTION);
+  }
 }
 
 bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const std::string& capture) {
