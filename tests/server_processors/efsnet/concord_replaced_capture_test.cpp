@@ -162,7 +162,9 @@ TEST_P(ConcordReplacedCaptureTest, TheAuthorisationIsNeverLeftUncapturedUnsaid) 
   const std::string answer = Answer(kStore1 + "AGAIN.ans");
   EXPECT_TRUE(answer.starts_with("\"N")) << answer << Log();
   EXPECT_NE(answer.find(ReplacedCaptureText(c.told, "27.00")), std::string::npos) << answer << Log();
-  if (c.stopAt != nullptr) EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer;
+  if (c.stopAt != nullptr) {
+    EXPECT_NE(answer.find("OUTCOME UNKNOWN"), std::string::npos) << answer;
+  }
   // The start's reversal of what the kill cut goes beside the answer.
   std::string sent;
   std::vector<RecordedCall> calls;

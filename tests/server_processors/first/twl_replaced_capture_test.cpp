@@ -42,8 +42,6 @@ struct TReplaceCase {
   const char* stands;    // cents of the completion the rows keep standing ("" for none)
 };
 
-void PrintTo(const TReplaceCase& c, std::ostream* out) { *out << c.name; }
-
 const TReplaceCase kReplaceCases[] = {
     {"DeclinedTheEarlierMadeAgain", "[2]", 0, 3, R::Restored, "2700"},
     {"DeclinedTheEarlierDeclinedToo", "[2, 3]", 0, 3, R::NotRestored, ""},
