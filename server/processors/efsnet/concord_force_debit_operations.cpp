@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/base/text_helpers.h"
+#include "common/com/outcome_words.h"
 #include "common/store/original_rule.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/inner_errors.h"
@@ -203,9 +204,10 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
 void TConcordStore::RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S expiration, S authorizationId,
                                           S authorizationAmount, const TConcordChainCall& earlier) {
   const std::string earlierAmount = CentsToAmountText(earlier.Cents);
-  if (lastEnd_ == TCallEnd::Unknown) {
-    // The new settlement may stand (its reversal, where one went, says
-    // otherwise): settling again could capture twice.
+  if (lastEnd_ == TCallEnd::Unknown &&
+      OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION) != TOutcome::TakenBack) {
+    // The new settlement may stand, its reversal not taken: settling again
+    // could capture twice.
     TellReplacedCapture(tran, TReplacedCapture::NewUnknown, earlierAmount, "CreditCardForce");
     return;
   }

@@ -60,8 +60,14 @@ const TReplaceCase kReplaceCases[] = {
      R::Restored, 2700},
     {"DeclinedTheEarlierDeclinedToo", R"({"simulate": true, "decline_nth": {"CreditCardSettle": [3]}})", nullptr, 0,
      "VoidTransaction,CreditCardSettle,CreditCardSettle", R::NotRestored, 0},
-    // Done by the service, never answered: reversed, nothing made again.
-    {"NewOneOfUnknownOutcome", R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40})",
+    // Done by the service, never answered: its reversal taken, the earlier made again.
+    {"NewOneOfUnknownOutcomeTakenBack",
+     R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40})", nullptr, 0,
+     "VoidTransaction,CreditCardSettle,TimeOutReversal,CreditCardSettle", R::Restored, 2700},
+    // Its reversal declined: the new one may stand, nothing is made again.
+    {"NewOneOfUnknownOutcomeNotTakenBack",
+     R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40,)"
+     R"( "decline_nth": {"TimeOutReversal": [1]}})",
      nullptr, 0, "VoidTransaction,CreditCardSettle,TimeOutReversal", R::NewUnknown, 0},
     {"KilledOnceTheVoidIsStored", kSimulated, kStepRowStored, 1, "VoidTransaction", R::CutByEnd, 0},
     {"KilledOnceTheDeclineIsStored", kSimulated, kStepRowStored, 2, "VoidTransaction,CreditCardSettle", R::CutByEnd,
