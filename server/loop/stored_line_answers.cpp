@@ -39,8 +39,8 @@ struct TStoredOutcome {
   std::string Cents;
   std::string GiftBalance;
   std::string TranType;
-  // A completion's line that voided an earlier capture (replaced_capture.h).
-  bool VoidedACapture = false;
+  // What a completion's line did to the captures (replaced_capture.h).
+  TLineCaptures Captures;
 };
 
 constexpr const char* kFirstProcessor = "1";
@@ -61,7 +61,7 @@ bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome&
                                   &outcome.TranType};
   int n = 1;
   for (std::string* column : columns) *column = database.Column(n++).AsString();
-  outcome.VoidedACapture = LineVoidedACapture(database, line);
+  outcome.Captures = LineCaptures(database, line);
   return true;
 }
 
@@ -106,7 +106,9 @@ void SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
   tran.RESULT_SUCCESS = false;
   const bool first = outcome.Processor == kFirstProcessor;
   const bool known = first || outcome.Processor == kEfsNetProcessor || outcome.Processor == kGiftProcessor;
-  if (tran.TRANSACTIONTYPE == ttForce && outcome.VoidedACapture) {
+  const bool newestSettlement = !first && outcome.ResultCode == kEfsNetApproval &&
+                                outcome.TranType == TQVDatabase::TranTypeCode("CreditCardSettle");
+  if (tran.TRANSACTIONTYPE == ttForce && !AnsweredFromNewestRow(outcome.Captures, newestSettlement)) {
     // The earlier capture was voided; whether the new one, or the earlier
     // one made again, stands is more than the newest row says.
     const TQVTransactionValues unknown = UnknownOutcomeRow({}, kEndedBetweenCalls);

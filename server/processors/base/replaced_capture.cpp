@@ -7,6 +7,7 @@
 #include "common/base/text_helpers.h"
 #include "common/store/qv_database.h"
 #include "common/store/row_spool.h"
+#include "common/store/unknown_outcome_row.h"
 #include "common/system/sys_event_log.h"
 #include "common/system/transact_log.h"
 
@@ -21,7 +22,9 @@ constexpr TReplacedCaptureWords kReplacedCaptureWords[] = {
     {R::NotRestored, "the earlier completion of {A} was voided and could not be made again: the Pre-Auth is not "
                      "captured; complete it again", true},
     {R::NewUnknown, "the earlier completion of {A} was voided", true},
-    {R::CutByEnd, "the earlier completion was voided before the program ended: see which completion stands", true},
+    {R::VoidUnknown, "the earlier completion of {A} may have been voided: see whether it stands", true},
+    {R::CutByEnd, "the earlier completion was voided or may have been before the program ended: see which "
+                  "completion stands", true},
 };
 
 constexpr const char* kAmountMark = "{A}";
@@ -57,20 +60,30 @@ void TellReplacedCapture(TQVTran& tran, TReplacedCapture outcome, const std::str
   AuditHostOutcome(operation, text, EventSourceServer, TEventType::Warning);
 }
 
-bool LineVoidedACapture(TQVDatabase& database, const std::string& line) {
-  if (line.empty()) return false;
+TLineCaptures LineCaptures(TQVDatabase& database, const std::string& line) {
+  TLineCaptures captures;
+  if (line.empty()) return captures;
   database.ExecWaiting("select count(*) from pragma_table_info('QVSPOOLED') where upper(name) = 'QVID'");
-  if (!database.Next() || database.Column(1).AsInteger() == 0) return false;
+  if (!database.Next() || database.Column(1).AsInteger() == 0) return captures;
   // The line follows the first '@' of each call's mark (call_journal.h).
   database.ExecWaiting(
-      "select t.RESULTCODE from QVSPOOLED s join QVTRANSACTION t on t.QVID = s.QVID where instr(s.SPOOLID, '@') > 0"
-      " and substr(s.SPOOLID, instr(s.SPOOLID, '@') + 1) = ? and trim(t.TRANTYPE) = ?",
-      {line, kVoidType});
+      "select trim(t.TRANTYPE), trim(t.RESULTCODE) from QVSPOOLED s join QVTRANSACTION t on t.QVID = s.QVID"
+      " where instr(s.SPOOLID, '@') > 0 and substr(s.SPOOLID, instr(s.SPOOLID, '@') + 1) = ?",
+      {line});
+  const std::string settlement = TQVDatabase::TranTypeCode("CreditCardSettle");
   while (database.Next()) {
-    const std::string code = Trim(database.Column(1).AsString());
-    if (code == "00" || IsFirstProcessorApproval(code)) return true;
+    const std::string type = database.Column(1).AsString();
+    const std::string code = database.Column(2).AsString();
+    if (type == kVoidType && (code == "00" || IsFirstProcessorApproval(code) || IsUnknownOutcome(code))) {
+      captures.VoidedACapture = true;
+    }
+    if (type == settlement) ++captures.Settlements;
   }
-  return false;
+  return captures;
+}
+
+bool AnsweredFromNewestRow(const TLineCaptures& line, bool newestApprovedSettlement) {
+  return !line.VoidedACapture || (newestApprovedSettlement && line.Settlements == 1);
 }
 
 }  // namespace quorlen

@@ -25,7 +25,8 @@ enum class TReplacedCapture : std::uint8_t {
   Restored,     // the new capture not made; the earlier one made again: it stands
   NotRestored,  // neither the new capture nor the earlier one made again: nothing captured
   NewUnknown,   // the new capture's outcome unknown: the earlier one stays voided
-  CutByEnd,     // the program ended after the earlier capture was voided
+  VoidUnknown,  // the void of the earlier capture of unknown outcome: nothing more sent
+  CutByEnd,     // the program ended after the earlier capture was voided, or may have been
 };
 
 // What the clerk is told of each, after the new capture's own words, and
@@ -47,9 +48,19 @@ std::string ReplacedCaptureText(TReplacedCapture outcome, const std::string& ear
 void TellReplacedCapture(TQVTran& tran, TReplacedCapture outcome, const std::string& earlierAmount,
                          const std::string& operation);
 
-// Whether the request line `line` voided a capture of its own (an approved
-// void stored under it) on a completion: then its newest row alone does not
-// say which capture stands.
-bool LineVoidedACapture(TQVDatabase& database, const std::string& line);
+// What the rows a request line's calls stored say of a completion: whether
+// it voided a capture of its own (an approved void stored under it, or one
+// of unknown outcome), and how
+// many settlements it made (approved or not).
+struct TLineCaptures {
+  bool VoidedACapture = false;
+  int Settlements = 0;
+};
+TLineCaptures LineCaptures(TQVDatabase& database, const std::string& line);
+// Whether a completion's line cut by the program's end is answered from its
+// newest row: not once it voided a capture (or may have), unless that row is the one
+// settlement it made, approved (the new capture stands; an earlier one made
+// again after a decline is a second settlement).
+bool AnsweredFromNewestRow(const TLineCaptures& line, bool newestApprovedSettlement);
 
 }  // namespace quorlen

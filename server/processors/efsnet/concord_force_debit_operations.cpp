@@ -172,7 +172,7 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
         return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                                 authorizationAmount);
       }
-      if (!VoidEarlierCapture(tran, capture.Id)) return false;
+      if (!VoidEarlierCapture(tran, capture)) return false;
       line.Hand();
       if (CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                            authorizationAmount)) {
@@ -226,14 +226,23 @@ void TConcordStore::RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S e
   }
 }
 
-bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const std::string& capture) {
-  TransactLog(false, 0, "CreditCardForce- the authorization was completed before (transaction " + capture +
+bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const TConcordChainCall& capture) {
+  TransactLog(false, 0, "CreditCardForce- the authorization was completed before (transaction " + capture.Id +
                             "): that completion is voided first");
   // The void answers on a record of its own: the force's words are the
   // settlement's, or why the force stopped.
   TQVTran earlier = tran;
-  if (VoidByTransactionID(earlier, capture)) return true;
+  if (VoidByTransactionID(earlier, capture.Id)) return true;
   tran.RESULT_SUCCESS = false;
+  const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+  if (voided != TOutcome::Declined && voided != TOutcome::NotSent) {
+    // The void may have taken the earlier capture back: it is not said to stand.
+    tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+    tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+    tran.QVID = earlier.QVID;
+    TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, CentsToAmountText(capture.Cents), "CreditCardForce");
+    return false;
+  }
   tran.RESULT_APPROVALCODE.clear();
   tran.RESULT_DESCRIPTION = std::string(kEarlierCaptureStands) + " (" + earlier.RESULT_DESCRIPTION + ")";
   tran.QVID = earlier.QVID;

@@ -204,7 +204,7 @@ class TConcordStore : public TUnavailableConcordTransactions {
   bool ReturnFitsItsSale(TQVTran& tran, S account, S amount, std::string& saleId);
   // Voids the settlement `capture` of an authorization about to be settled
   // again; false (the force's words say why) when it was not voided.
-  bool VoidEarlierCapture(TQVTran& tran, const std::string& capture);
+  bool VoidEarlierCapture(TQVTran& tran, const TConcordChainCall& capture);
   // After the earlier capture `earlier` was voided and the new settlement
   // was not approved: the earlier capture made again where the new one moved
   // nothing, and the force's words saying what stands (replaced_capture.h).

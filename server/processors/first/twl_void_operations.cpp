@@ -281,7 +281,16 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       TQVTran earlier = OwnVoid(tran, earlierAmount, earlierItem);
       VoidTransaction(earlier, retail);
       if (!earlier.RESULT_SUCCESS) {
-        DeclineWithTrace(tran, kAlreadyForced);
+        const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+        if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
+          DeclineWithTrace(tran, kAlreadyForced);
+          return;
+        }
+        // The void may have taken the earlier completion back: it is not said to stand.
+        tran.RESULT_SUCCESS = false;
+        tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+        tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+        TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, earlierAmount, "PreAuthCompletionTransaction");
         return;
       }
     }

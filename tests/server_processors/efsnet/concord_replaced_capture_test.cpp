@@ -37,12 +37,14 @@ using testing::EfsNetService;
 using testing::kStore1;
 using testing::RecordedCall;
 
-// The service declines the second completion's amount (its cents "51").
-constexpr const char* kAgain = "25.51";
+// The service declines the second completion's amount (its cents "51"), and
+// a reversal of it.
+constexpr const char* kDeclined = "25.51";
 
 struct TReplaceCase {
   const char* name;
   const char* script;       // the service's
+  const char* again;        // the second completion's amount
   const char* stopAt;       // the server killed at this step of the second completion (nullptr: not killed)
   int pass;                 // at its pass (1: the void's call, 2: the new settlement's, 3: the earlier made again)
   const char* sent;         // the service's methods the second completion called
@@ -56,25 +58,28 @@ using R = TReplacedCapture;
 constexpr const char* kSimulated = R"({"simulate": true})";
 
 const TReplaceCase kReplaceCases[] = {
-    {"DeclinedTheEarlierMadeAgain", kSimulated, nullptr, 0, "VoidTransaction,CreditCardSettle,CreditCardSettle",
-     R::Restored, 2700},
-    {"DeclinedTheEarlierDeclinedToo", R"({"simulate": true, "decline_nth": {"CreditCardSettle": [3]}})", nullptr, 0,
-     "VoidTransaction,CreditCardSettle,CreditCardSettle", R::NotRestored, 0},
+    {"DeclinedTheEarlierMadeAgain", kSimulated, kDeclined, nullptr, 0,
+     "VoidTransaction,CreditCardSettle,CreditCardSettle", R::Restored, 2700},
+    {"DeclinedTheEarlierDeclinedToo", R"({"simulate": true, "decline_nth": {"CreditCardSettle": [3]}})", kDeclined,
+     nullptr, 0, "VoidTransaction,CreditCardSettle,CreditCardSettle", R::NotRestored, 0},
     // Done by the service, never answered: its reversal taken, the earlier made again.
     {"NewOneOfUnknownOutcomeTakenBack",
-     R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40})", nullptr, 0,
+     R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40})", "25.00", nullptr, 0,
      "VoidTransaction,CreditCardSettle,TimeOutReversal,CreditCardSettle", R::Restored, 2700},
     // Its reversal declined: the new one may stand, nothing is made again.
     {"NewOneOfUnknownOutcomeNotTakenBack",
      R"({"simulate": true, "stall_nth": {"CreditCardSettle": [2]}, "stall_seconds": 40,)"
      R"( "decline_nth": {"TimeOutReversal": [1]}})",
-     nullptr, 0, "VoidTransaction,CreditCardSettle,TimeOutReversal", R::NewUnknown, 0},
-    {"KilledOnceTheVoidIsStored", kSimulated, kStepRowStored, 1, "VoidTransaction", R::CutByEnd, 0},
-    {"KilledOnceTheDeclineIsStored", kSimulated, kStepRowStored, 2, "VoidTransaction,CreditCardSettle", R::CutByEnd,
-     0},
-    {"KilledWithTheEarlierMadeAgainInHand", kSimulated, kStepHostAnswered, 3,
+     kDeclined, nullptr, 0, "VoidTransaction,CreditCardSettle,TimeOutReversal", R::NewUnknown, 0},
+    // The void done by the service and never answered: the earlier one is not said to stand.
+    {"VoidOfUnknownOutcome", R"({"simulate": true, "stall_nth": {"VoidTransaction": [1]}, "stall_seconds": 40})",
+     kDeclined, nullptr, 0, "VoidTransaction", R::VoidUnknown, 0},
+    {"KilledOnceTheVoidIsStored", kSimulated, kDeclined, kStepRowStored, 1, "VoidTransaction", R::CutByEnd, 0},
+    {"KilledOnceTheDeclineIsStored", kSimulated, kDeclined, kStepRowStored, 2, "VoidTransaction,CreditCardSettle",
+     R::CutByEnd, 0},
+    {"KilledWithTheEarlierMadeAgainInHand", kSimulated, kDeclined, kStepHostAnswered, 3,
      "VoidTransaction,CreditCardSettle,CreditCardSettle,TimeOutReversal", R::CutByEnd, 0},
-    {"KilledOnceTheEarlierMadeAgainIsStored", kSimulated, kStepRowStored, 3,
+    {"KilledOnceTheEarlierMadeAgainIsStored", kSimulated, kDeclined, kStepRowStored, 3,
      "VoidTransaction,CreditCardSettle,CreditCardSettle", R::CutByEnd, 2700},
 };
 
@@ -160,7 +165,7 @@ TEST_P(ConcordReplacedCaptureTest, TheAuthorisationIsNeverLeftUncapturedUnsaid) 
   ASSERT_TRUE(Till("FIRST", "C5,CL,R1" + card + "27.00," + code).starts_with("\"Y")) << Log();
   const std::size_t before = service.Calls().size();
   if (c.stopAt != nullptr) testing::AskToStopAt("QorlnSrv", c.stopAt);
-  WriteRequest(kStore1 + "AGAIN.req", "C5,CL,R1" + card + kAgain + "," + code + "\r\n");
+  WriteRequest(kStore1 + "AGAIN.req", "C5,CL,R1" + card + c.again + "," + code + "\r\n");
   if (c.stopAt != nullptr) {
     ASSERT_NO_FATAL_FAILURE(KillAtThePass(c));
     LaunchServer();
@@ -191,7 +196,12 @@ TEST_P(ConcordReplacedCaptureTest, TheAuthorisationIsNeverLeftUncapturedUnsaid) 
   for (const auto& [id, cents] : host) stands += cents;
   EXPECT_EQ(stands, c.stands);
   EXPECT_LE(host.size(), 1u);
-  EXPECT_EQ(RowCaptures(), host) << Log();
+  // A void of unknown outcome leaves its row saying so, for the owner to
+  // settle from the processor's statement; every other end leaves the rows
+  // as the service holds them.
+  if (c.told != R::VoidUnknown) {
+    EXPECT_EQ(RowCaptures(), host) << Log();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outcomes, ConcordReplacedCaptureTest, ::testing::ValuesIn(kReplaceCases),
