@@ -40,11 +40,14 @@ struct TReplaceCase {
   int sent;              // host requests of the second completion
   R told;                // what the clerk is told stands
   const char* stands;    // cents of the completion the rows keep standing ("" for none)
+  const char* more = "";  // further host options; with them, over IP alone
 };
 
 const TReplaceCase kReplaceCases[] = {
     {"DeclinedTheEarlierMadeAgain", "[2]", 0, 3, R::Restored, "2700"},
     {"DeclinedTheEarlierDeclinedToo", "[2, 3]", 0, 3, R::NotRestored, ""},
+    // The host never answers the void (nor acts on it): the earlier one is not said to stand.
+    {"VoidOfUnknownOutcome", "[2]", 0, 1, R::VoidUnknown, "2700", R"(, "silent": ["void"])"},
     {"KilledOnceTheVoidIsStored", "[2]", 1, 1, R::CutByEnd, ""},
     {"KilledOnceTheDeclineIsStored", "[2]", 2, 2, R::CutByEnd, ""},
     {"KilledOnceTheEarlierMadeAgainIsStored", "[2]", 3, 3, R::CutByEnd, "2700"},
@@ -61,7 +64,7 @@ std::vector<TReplaceRun> Runs() {
   std::vector<TReplaceRun> runs;
   for (const TReplaceCase& c : kReplaceCases) {
     runs.push_back({&c, true});
-    runs.push_back({&c, false});
+    if (std::string(c.more).empty()) runs.push_back({&c, false});
   }
   return runs;
 }
@@ -72,10 +75,12 @@ class TWLReplacedCaptureTest : public TWLServerTest, public ::testing::WithParam
     TWLServerTest::SetUp();
     const std::string options =
         std::string(R"({"approve": true, "fresh_approvals": true, "decline_completions": )") + GetParam().c->declined +
-        "}";
+        GetParam().c->more + "}";
     if (GetParam().ip) {
       host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), options);
       UseIpHost(host_->Port());
+      // A request the host never answers is given up soon.
+      merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "2000");
     }
     InstallCalls({options});
   }
