@@ -20,17 +20,17 @@ using R = TReplacedCapture;
 constexpr TReplacedCaptureWords kReplacedCaptureWords[] = {
     {R::Restored, "the earlier completion of {A} stands", false},
     {R::NotRestored, "the earlier completion of {A} was voided and could not be made again: the Pre-Auth is not "
-                     "captured; complete it again", true},
+                     "captured and must be completed again", true},
     {R::NewUnknown, "the earlier completion of {A} was voided", true},
     {R::VoidUnknown, "the earlier completion of {A} may have been voided: see whether it stands", true},
     {R::CutByEnd, "the earlier completion was voided or may have been before the program ended: see which "
                   "completion stands", true},
 };
 
-constexpr const char* kAmountMark = "{A}";
-constexpr const char* kVoidType = "6";
+constexpr const char* kReplacedAmountMark = "{A}";
+constexpr const char* kReplacedVoidType = "6";
 
-const TReplacedCaptureWords& WordsOf(TReplacedCapture outcome) {
+const TReplacedCaptureWords& ReplacedWordsOf(TReplacedCapture outcome) {
   return *std::find_if(std::begin(kReplacedCaptureWords), std::end(kReplacedCaptureWords),
                        [outcome](const TReplacedCaptureWords& w) { return w.Outcome == outcome; });
 }
@@ -40,9 +40,9 @@ const TReplacedCaptureWords& WordsOf(TReplacedCapture outcome) {
 std::span<const TReplacedCaptureWords> ReplacedCaptureWords() { return kReplacedCaptureWords; }
 
 std::string ReplacedCaptureText(TReplacedCapture outcome, const std::string& earlierAmount) {
-  std::string text = WordsOf(outcome).Words;
-  const std::size_t at = text.find(kAmountMark);
-  if (at != std::string::npos) text.replace(at, std::string(kAmountMark).size(), earlierAmount);
+  std::string text = ReplacedWordsOf(outcome).Words;
+  const std::size_t at = text.find(kReplacedAmountMark);
+  if (at != std::string::npos) text.replace(at, std::string(kReplacedAmountMark).size(), earlierAmount);
   return text;
 }
 
@@ -50,7 +50,7 @@ void TellReplacedCapture(TQVTran& tran, TReplacedCapture outcome, const std::str
                          const std::string& operation) {
   const std::string words = ReplacedCaptureText(outcome, earlierAmount);
   tran.RESULT_DESCRIPTION = Trim(tran.RESULT_DESCRIPTION).empty() ? words : tran.RESULT_DESCRIPTION + " - " + words;
-  if (!WordsOf(outcome).Warned) {
+  if (!ReplacedWordsOf(outcome).Warned) {
     TransactLog(false, 0, operation + "- " + words);
     return;
   }
@@ -74,7 +74,7 @@ TLineCaptures LineCaptures(TQVDatabase& database, const std::string& line) {
   while (database.Next()) {
     const std::string type = database.Column(1).AsString();
     const std::string code = database.Column(2).AsString();
-    if (type == kVoidType && (code == "00" || IsFirstProcessorApproval(code) || IsUnknownOutcome(code))) {
+    if (type == kReplacedVoidType && (code == "00" || IsFirstProcessorApproval(code) || IsUnknownOutcome(code))) {
       captures.VoidedACapture = true;
     }
     if (type == settlement) ++captures.Settlements;

@@ -183,7 +183,8 @@ TEST_P(ConcordReplacedCaptureTest, TheAuthorisationIsNeverLeftUncapturedUnsaid) 
     calls = service.Calls();
     sent.clear();
     for (std::size_t i = before; i < calls.size(); ++i) sent += (sent.empty() ? "" : ",") + calls[i].method;
-    return sent == c.sent;
+    // A call is recorded as it comes, its result once the service did it.
+    return sent == c.sent && (calls.empty() || !calls.back().result.empty());
   });
   EXPECT_TRUE(allSent) << sent << Log();
   bool warned = false;
