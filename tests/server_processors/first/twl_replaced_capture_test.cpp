@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <ostream>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -75,7 +76,7 @@ class TWLReplacedCaptureTest : public TWLServerTest, public ::testing::WithParam
     TWLServerTest::SetUp();
     const std::string options =
         std::string(R"({"approve": true, "fresh_approvals": true, "decline_completions": )") + GetParam().c->declined +
-        GetParam().c->more + "}";
+        GetParam().c->more + R"(, "state": ")" + root_.File("host-state.json") + "\"}";
     if (GetParam().ip) {
       host_ = std::make_unique<testing::TarnwellIpHost>(root_.File("ip-host"), options);
       UseIpHost(host_->Port());
@@ -83,6 +84,18 @@ class TWLReplacedCaptureTest : public TWLServerTest, public ::testing::WithParam
       merchantKeys_.emplace_back("IP LINK", "RECEIVETIMEOUT", "2000");
     }
     InstallCalls({options});
+  }
+
+  // The completions the host holds in its open batch, not voided: their cents, in its order.
+  std::string HostCompletions() {
+    std::string state;
+    (void)ReadWholeFile(root_.File("host-state.json"), state);
+    static const std::regex item(R"re("kind": "completion", "amount": (\d+), "booked": \d+, "voided": (true|false))re");
+    std::string standing;
+    for (auto at = std::sregex_iterator(state.begin(), state.end(), item); at != std::sregex_iterator(); ++at) {
+      if ((*at)[2] == "false") standing += (*at)[1];
+    }
+    return standing;
   }
 
   std::size_t HostRequests() const {
@@ -155,6 +168,7 @@ TEST_P(TWLReplacedCaptureTest, ThePreAuthorisationIsNeverLeftUncapturedUnsaid) {
   std::string stands;
   for (const std::string& cents : standing) stands += cents;
   EXPECT_EQ(stands, c.stands) << Log();
+  EXPECT_EQ(HostCompletions(), stands) << root_.Read("host-state.json");
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, TWLReplacedCaptureTest, ::testing::ValuesIn(Runs()),
