@@ -168,7 +168,11 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     if (known) {
       // One authorization is captured once: a capture that stands is voided
       // before the authorization is settled again.
-      if (capture.Id.empty()) {
+      // An amount the settlement cannot send is refused by it before the
+      // earlier capture is voided.
+      std::int64_t cents = 0;
+      const bool sendable = Trim(amount).empty() || ParseAmountToCents(Trim(amount), cents);
+      if (capture.Id.empty() || !sendable) {
         return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
                                 authorizationAmount);
       }

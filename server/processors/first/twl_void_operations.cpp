@@ -275,6 +275,8 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       DeclineWithTrace(tran, kCompletedInClosedBatch);
       return;
     }
+    // An amount that cannot go stops the completion here, before the earlier one is voided.
+    const ComLong asked = Cents(tran.AMOUNT);
     const bool replaces =
         FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount);
     if (replaces) {
@@ -301,7 +303,7 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     };
 
     const bool visa = found && CardTypeName(tran.ACCOUNT) == "VISA";
-    ComLong amount = Cents(tran.AMOUNT);
+    ComLong amount = asked;
     const ComLong authorised = found ? StrToLong(pre.AMT) : 0;
     if (found) {
       if (!pre.RECEIPTNO.empty()) receipt = HostReceipt(pre.RECEIPTNO);

@@ -65,6 +65,8 @@ const TChainCase kChainCases[] = {
     {"pre-authorisation completed, completed again for an amount declined: the earlier completion stands",
      {{"C6,CL,{R},4111111111111111,2712,27.00", true, "CreditCardAuthorize", nullptr},
       {"C5,CL,{R},4111111111111111,2712,27.00,{A0}", true, "CreditCardSettle", nullptr},
+      // An amount no settlement can send voids nothing.
+      {"C5,CL,{R},4111111111111111,2712,25.555,{A0}", false, "", nullptr},
       {"C5,CL,{R},4111111111111111,2712,25.51,{A0}", false, "VoidTransaction,CreditCardSettle,CreditCardSettle",
        "the earlier completion of 27.00 stands"},
       {"C2,CL,{R},4111111111111111,2712,27.00,{A0}", true, "VoidTransaction", nullptr}}},
