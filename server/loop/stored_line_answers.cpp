@@ -17,6 +17,7 @@
 #include "server/processing/offline_approvals.h"
 #include "server/processing/offline_line_keeping.h"
 #include "server/processing/unkept_replay_lines.h"
+#include "server/processors/base/replaced_capture.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/gift/gift_row_answers.h"
 
@@ -38,6 +39,8 @@ struct TStoredOutcome {
   std::string Cents;
   std::string GiftBalance;
   std::string TranType;
+  // What a completion's line did to the captures (replaced_capture.h).
+  TLineCaptures Captures;
 };
 
 constexpr const char* kFirstProcessor = "1";
@@ -58,6 +61,7 @@ bool ReadOutcome(TQVDatabase& database, const std::string& line, TStoredOutcome&
                                   &outcome.TranType};
   int n = 1;
   for (std::string* column : columns) *column = database.Column(n++).AsString();
+  outcome.Captures = LineCaptures(database, line);
   return true;
 }
 
@@ -102,6 +106,18 @@ void SetResult(const TStoredOutcome& outcome, TQVTran& tran) {
   tran.RESULT_SUCCESS = false;
   const bool first = outcome.Processor == kFirstProcessor;
   const bool known = first || outcome.Processor == kEfsNetProcessor || outcome.Processor == kGiftProcessor;
+  const bool newestSettlement = !first && outcome.ResultCode == kEfsNetApproval &&
+                                outcome.TranType == TQVDatabase::TranTypeCode("CreditCardSettle");
+  if (tran.TRANSACTIONTYPE == ttForce && !AnsweredFromNewestRow(outcome.Captures, newestSettlement)) {
+    // The earlier capture was voided; whether the new one, or the earlier
+    // one made again, stands is more than the newest row says.
+    const TQVTransactionValues unknown = UnknownOutcomeRow({}, kEndedBetweenCalls);
+    const bool ownWords = IsUnknownOutcome(outcome.ResultCode);
+    tran.RESULT_DESCRIPTION = ownWords ? outcome.Description : unknown.DESCRIPTION;
+    tran.RESULT_APPROVALCODE = unknown.RESULTCODE;
+    TellReplacedCapture(tran, TReplacedCapture::CutByEnd, "", "AnswerStoredLines");
+    return;
+  }
   if (IsUnknownOutcome(outcome.ResultCode) || !known) {
     tran.RESULT_DESCRIPTION = outcome.Description;
     tran.RESULT_APPROVALCODE = outcome.ResultCode;

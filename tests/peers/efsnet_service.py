@@ -65,7 +65,11 @@ With "simulate": true (and no "answers" for a method) the service behaves as
 the processor does and keeps what it did: every call gets a transaction id of
 its own ("E000001", ...), an approval number of six digits, the date and time
 of now, and its amount as it was sent. An amount whose cents are
-"decline_cents" (default "51") is declined ("05", "DECLINED"). A void marks
+"decline_cents" (default "51") is declined ("05", "DECLINED"), and so is
+the n-th call of a method that "decline_nth" names ({"CreditCardSettle":
+[2, 3]}: the second and third settlements, counted from 1). The n-th call
+of a method that "stall_nth" names in the same way is done (approved, or
+declined as above) and then never answered ("stall_seconds"). A void marks
 the call it names, a time-out reversal the call of its reference. Gift cards
 keep a balance each: an activation or balance increase adds the amount, a
 credit adds, a charge takes it off (declined "51" when the balance is short);
@@ -263,7 +267,9 @@ class Service:
         self.fetches = {}
         self.files = {}
         self.host = script.get("endpoint_host", "localhost")
-        self.processor = Processor(script.get("decline_cents", "51")) if script.get("simulate") else None
+        self.processor = (Processor(script.get("decline_cents", "51"), script.get("decline_nth", {}),
+                                    script.get("stall_nth", {}))
+                          if script.get("simulate") else None)
 
     def endpoint(self):
         return "%s://%s:%d/efsnet.asmx" % (self.script.get("endpoint_scheme", "https"),
@@ -393,8 +399,11 @@ def money(text):
 class Processor:
     """What the simulated processor did: its calls, their outcomes and the gift balances."""
 
-    def __init__(self, decline_cents):
+    def __init__(self, decline_cents, decline_nth=None, stall_nth=None):
         self.decline_cents = decline_cents
+        self.decline_nth = decline_nth or {}
+        self.stall_nth = stall_nth or {}
+        self.counted = {}
         self.calls = []
         self.gift = {}
 
@@ -407,7 +416,9 @@ class Processor:
                    "TransactionDate": time.strftime("%Y%m%d", now), "TransactionTime": time.strftime("%H%M%S", now),
                    "AVSResult": "Y", "CVVResult": "M", "ResultCode": "00", "ResultMessage": "APPROVED"}
         status = "APPROVED"
-        if ("%.2f" % amount).endswith("." + self.decline_cents):
+        self.counted[method] = self.counted.get(method, 0) + 1
+        if (("%.2f" % amount).endswith("." + self.decline_cents)
+                or self.counted[method] in self.decline_nth.get(method, [])):
             status = "DECLINED"
             outputs.update({"ResultCode": "05", "ResultMessage": "DECLINED", "ApprovalNumber": "",
                             "AuthorizationNumber": ""})
@@ -445,6 +456,8 @@ class Processor:
             outputs["ProcessedAmount"] = "%.2f" % net
             outputs["TotalsDetail"] = "%d calls" % len(self.calls)
         answer = {"outputs": outputs}
+        if self.counted[method] in self.stall_nth.get(method, []):
+            answer["fail"] = "stall"
         if method in ("QueryTransactions", "QueryTransactionTotals"):
             name = "sim-%d.xml" % number
             answer["file"] = {"name": name, **self.report(method)}

@@ -94,6 +94,9 @@ Options (all optional):
                      pre-authorisation or a debit sale it names is declined
                      ("051") whatever its amount, so that one amount can be
                      approved for one card and declined for another
+    "decline_completions"  [n, ...]: with "approve", the n-th completion
+                     the host gets (counted from 1 over the run) is declined
+                     ("051"), whatever its amount
     "booked_void"    true: with "approve", the approval of a void gives the
                      item's amount as it was captured, not the amount the
                      void names: a partial reversal brings the item down in
@@ -302,7 +305,7 @@ def kept(options, keys):
 
 
 # What the host keeps in its "state" file.
-KEPT = ("batch", "captured", "approvals")
+KEPT = ("batch", "captured", "approvals", "completions")
 
 
 def approval(message, options):
@@ -350,6 +353,10 @@ def approval_kept(message, options):
     cents = card_amount(fields)
     if cents is None:
         return None
+    if kind == "completion" and "decline_completions" in options:
+        options["completions"] = options.get("completions", 0) + 1
+        if options["completions"] in options["decline_completions"]:
+            return FS.join(["L1", "DECLINED", "", "", "", status(options, "051"), "", "", str(cents)])
     if kind in ("purchase", "preauth", "debit") and (declines(cents) or fault_applies(options, "decline", message)):
         answer = ["L1", "DECLINED", "", "", "", status(options, "051")]
         return FS.join(answer + ([str(cents)] if kind == "debit" else ["", "", str(cents)]))

@@ -313,6 +313,12 @@ TEST_F(StoredLineAnswersTest, ARequestOfSeveralCallsIsAnsweredFromItsLastCallsRo
        between},
       {"completion again whole", "f5.QVHLD", kForce, {{voided, "00", ""}, {settle, "00", "1000"}},
        "<RESULT_SUCCESS>T</RESULT_SUCCESS>"},
+      // Its new settlement declined, the earlier one is made again: the
+      // newest row alone does not say which stands.
+      {"completion again declined, stopped before the earlier one was made again", "f6.QVHLD", kForce,
+       {{voided, "00", ""}, {settle, "05", "1000"}}, between},
+      {"completion again declined, stopped once the earlier one was made again", "f7.QVHLD", kForce,
+       {{voided, "00", ""}, {settle, "05", "1000"}, {settle, "00", "2700"}}, between},
   };
   for (const Case& c : cases) {
     Hold(c.hold, c.request);

@@ -238,6 +238,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   const std::string method = operation.Method;
   Result->Clear();
   ResultKind = operation.Kind;
+  lastEnd_ = TCallEnd::NotSent;
   // Sent as another value, an amount would move money the request did not
   // ask for: the call is refused before anything is drawn or sent.
   if (const auto inexact = AmountNotSentExactly(operation.Inputs, v)) {
@@ -330,6 +331,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
   // should it stay, becomes a row saying so).
   if (inFlight && callEnded && !reversalDue) inFlight->Answered();
   // An outcome no disk could keep leaves its entry, to be kept as unknown.
+  lastEnd_ = unknown ? TCallEnd::Unknown : approved ? TCallEnd::Approved : TCallEnd::Declined;
   if (!Store(record, &tran) && inFlight) {
     // No approval is given that its row cannot say: the point of sale is
     // told the outcome is unknown, as the row will say, and the call's
@@ -340,6 +342,7 @@ bool TConcordStore::Run(const TOperation& operation, TQVTran& tran, TCallValues 
       WithholdApproval(tran);
       inFlight->ReversalOwed();
       approved = false;
+      lastEnd_ = TCallEnd::Unknown;
     }
     inFlight->Leave(cause);
   }

@@ -7,9 +7,11 @@
 #include <utility>
 
 #include "common/base/text_helpers.h"
+#include "common/com/outcome_words.h"
 #include "common/store/original_rule.h"
 #include "common/system/transact_log.h"
 #include "server/processors/base/inner_errors.h"
+#include "server/processors/base/replaced_capture.h"
 #include "server/processors/efsnet/concord_chains.h"
 #include "server/processors/efsnet/concord_operation.h"
 
@@ -145,7 +147,7 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     std::string authorizationAmount;
     std::string authorizationId;
     std::string found;
-    std::string capture;
+    TConcordChainCall capture;
     const TOriginalOutcome outcome =
         Trim(approval).empty() && !lookUp
             ? TOriginalOutcome::NotFound
@@ -173,12 +175,23 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
     if (known) {
       // One authorization is captured once: a capture that stands is voided
       // before the authorization is settled again.
-      if (!capture.empty()) {
-        if (!VoidEarlierCapture(tran, capture)) return false;
-        line.Hand();
+      // An amount the settlement cannot send is refused by it before the
+      // earlier capture is voided.
+      std::int64_t cents = 0;
+      const bool sendable = Trim(amount).empty() || ParseAmountToCents(Trim(amount), cents);
+      if (capture.Id.empty() || !sendable) {
+        return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
+                                authorizationAmount);
       }
-      return CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
-                              authorizationAmount);
+      if (!VoidEarlierCapture(tran, capture)) return false;
+      line.Hand();
+      if (CreditCardSettle(tran, reference, clerk, amount, salesTax, account, expiration, authorizationId,
+                           authorizationAmount)) {
+        return true;
+      }
+      line.Hand();
+      RestoreEarlierCapture(tran, clerk, account, expiration, authorizationId, authorizationAmount, capture);
+      return false;
     }
     if (!CreditCardVoiceAuthorize(tran, reference, clerk, amount, salesTax, account, expiration, "", "", "", track,
                                   approval)) {
@@ -199,14 +212,48 @@ bool TConcordStore::Force(TQVTran& tran, S receipt, S clerk, S amount, S salesTa
   return false;
 }
 
-bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const std::string& capture) {
-  TransactLog(false, 0, "CreditCardForce- the authorization was completed before (transaction " + capture +
+void TConcordStore::RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S expiration, S authorizationId,
+                                          S authorizationAmount, const TConcordChainCall& earlier) {
+  const std::string earlierAmount = CentsToAmountText(earlier.Cents);
+  if (lastEnd_ == TCallEnd::Unknown &&
+      OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION) != TOutcome::TakenBack) {
+    // The new settlement may stand, its reversal not taken: settling again
+    // could capture twice.
+    TellReplacedCapture(tran, TReplacedCapture::NewUnknown, earlierAmount, "CreditCardForce");
+    return;
+  }
+  TransactLog(false, 0, "CreditCardForce- the new completion was not made: the earlier one (" + earlierAmount +
+                            ") is made again");
+  // The clerk's answer stays the new settlement's; the earlier capture is
+  // made again on a record of its own, under its own reference.
+  TQVTran restore = tran;
+  restore.AMOUNT = earlierAmount;
+  const bool restored = CreditCardSettle(restore, earlier.Receipt, clerk, earlierAmount, "", account,
+                                         expiration, authorizationId, authorizationAmount);
+  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, earlierAmount,
+                      "CreditCardForce");
+  if (!restored) {
+    TransactLog(true, 0, "CreditCardForce- the earlier completion was not made again: " + restore.RESULT_DESCRIPTION);
+  }
+}
+
+bool TConcordStore::VoidEarlierCapture(TQVTran& tran, const TConcordChainCall& capture) {
+  TransactLog(false, 0, "CreditCardForce- the authorization was completed before (transaction " + capture.Id +
                             "): that completion is voided first");
   // The void answers on a record of its own: the force's words are the
   // settlement's, or why the force stopped.
   TQVTran earlier = tran;
-  if (VoidByTransactionID(earlier, capture)) return true;
+  if (VoidByTransactionID(earlier, capture.Id)) return true;
   tran.RESULT_SUCCESS = false;
+  const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+  if (voided != TOutcome::Declined && voided != TOutcome::NotSent) {
+    // The void may have taken the earlier capture back: it is not said to stand.
+    tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+    tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+    tran.QVID = earlier.QVID;
+    TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, CentsToAmountText(capture.Cents), "CreditCardForce");
+    return false;
+  }
   tran.RESULT_APPROVALCODE.clear();
   tran.RESULT_DESCRIPTION = std::string(kEarlierCaptureStands) + " (" + earlier.RESULT_DESCRIPTION + ")";
   tran.QVID = earlier.QVID;

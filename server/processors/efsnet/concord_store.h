@@ -168,10 +168,10 @@ class TConcordStore : public TUnavailableConcordTransactions {
   // and amount (an authorization); a chain whose capture stands is passed
   // over while another fits, a voided authorization always. Found or Taken
   // give its amount ("12.50"), id and approval code, and `capture` the
-  // settlement whose capture stands (empty when none does).
+  // settlement whose capture stands (its Id empty when none does).
   TOriginalOutcome FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days, std::string& amount,
                                    std::string& transactionId, std::string& approvalCode,
-                                   std::string* capture = nullptr);
+                                   TConcordChainCall* capture = nullptr);
 
   // ---- Steps the operations share ----
   bool InitConcord();
@@ -204,7 +204,12 @@ class TConcordStore : public TUnavailableConcordTransactions {
   bool ReturnFitsItsSale(TQVTran& tran, S account, S amount, std::string& saleId);
   // Voids the settlement `capture` of an authorization about to be settled
   // again; false (the force's words say why) when it was not voided.
-  bool VoidEarlierCapture(TQVTran& tran, const std::string& capture);
+  bool VoidEarlierCapture(TQVTran& tran, const TConcordChainCall& capture);
+  // After the earlier capture `earlier` was voided and the new settlement
+  // was not approved: the earlier capture made again where the new one moved
+  // nothing, and the force's words saying what stands (replaced_capture.h).
+  void RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S expiration, S authorizationId,
+                             S authorizationAmount, const TConcordChainCall& earlier);
   // Inquiry of the first card, `credit` of the second with its balance,
   // deactivation of the first; stops at the first step not approved.
   bool MoveGiftBalance(TQVTran& tran, const char* name, TConcordOp credit, S receipt, S clerk, S account,
@@ -219,6 +224,9 @@ class TConcordStore : public TUnavailableConcordTransactions {
 
   // The reference number the last call was sent with.
   std::string lastReference_;
+  // What came of the last call Run made.
+  enum class TCallEnd : std::uint8_t { Approved, Declined, NotSent, Unknown };
+  TCallEnd lastEnd_ = TCallEnd::NotSent;
 };
 
 }  // namespace quorlen

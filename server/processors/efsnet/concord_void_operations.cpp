@@ -183,7 +183,7 @@ TConcordStore::TVoidChainMatch TConcordStore::FindVoidChain(const TQVTran& tran,
 
 TOriginalOutcome TConcordStore::FindPreAuthCall(TFollowUp kind, const TOriginalAsk& ask, S account, int days,
                                                 std::string& amount, std::string& transactionId,
-                                                std::string& approvalCode, std::string* capture) {
+                                                std::string& approvalCode, TConcordChainCall* capture) {
   std::vector<TConcordChain> chains;
   LoadChains("FindPreAuthTransaction", days, false, chains);
   TOriginalAsk asked = ask;
@@ -214,7 +214,7 @@ TOriginalOutcome TConcordStore::FindPreAuthCall(TFollowUp kind, const TOriginalA
     approvalCode = found.Head().Approval;
     if (capture != nullptr) {
       const TConcordChainCall* live = found.LiveCapture();
-      *capture = live == nullptr ? "" : live->Id;
+      *capture = live == nullptr ? TConcordChainCall{} : *live;
     }
   }
   return match.Outcome;

@@ -13,6 +13,8 @@
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "server/core/tran_utilities.h"
+#include "common/com/outcome_words.h"
+#include "server/processors/base/replaced_capture.h"
 #include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
 
@@ -306,17 +308,35 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
       DeclineWithTrace(tran, kCompletedInClosedBatch);
       return;
     }
-    if (FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount)) {
+    // An amount that cannot go stops the completion here, before the earlier one is voided.
+    const ComLong asked = Cents(tran.AMOUNT);
+    const bool replaces =
+        FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount);
+    if (replaces) {
       TQVTran earlier = OwnVoid(tran, earlierAmount, earlierItem);
       VoidTransaction(earlier, retail);
       if (!earlier.RESULT_SUCCESS) {
-        DeclineWithTrace(tran, kAlreadyForced);
+        const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+        if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
+          DeclineWithTrace(tran, kAlreadyForced);
+          return;
+        }
+        // The void may have taken the earlier completion back: it is not said to stand.
+        tran.RESULT_SUCCESS = false;
+        tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+        tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+        TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, earlierAmount, "PreAuthCompletionTransaction");
         return;
       }
     }
+    // Whatever ends the completion from here, the earlier one voided does not
+    // leave the pre-authorisation uncaptured unsaid.
+    const auto restoreIfNotMade = [&] {
+      if (replaces && !tran.RESULT_SUCCESS) RestoreEarlierCompletion(tran, isOverride, retail, known, earlierAmount);
+    };
 
     const bool visa = found && CardTypeName(tran.ACCOUNT) == "VISA";
-    ComLong amount = Cents(tran.AMOUNT);
+    ComLong amount = asked;
     const ComLong authorised = found ? StrToLong(pre.AMT) : 0;
     if (found) {
       if (!pre.RECEIPTNO.empty()) receipt = HostReceipt(pre.RECEIPTNO);
@@ -333,10 +353,13 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
           ClerkId(tran.CLERK), tran.MERCHANTID, tran.BANKID, tran.MARKETTYPE, pre.POSENTRYMODE,
           pre.ACQUIRERREFDATA, pre.MARKETDATA, "", tran.CLERK, tran.RECEIPT, tran.REGISTER, FAppCode);
     });
-    if (!answered) return;
-    GetTranResultCode(tran);
+    if (answered) GetTranResultCode(tran);
+    if (!answered || !tran.RESULT_SUCCESS) {
+      restoreIfNotMade();
+      return;
+    }
     // Only an approved completion holds an amount to bring down.
-    if (!tran.RESULT_SUCCESS || !visa || Cents(tran.AMOUNT) >= amount) return;
+    if (!visa || Cents(tran.AMOUNT) >= amount) return;
 
     const TLastTranFileRecord completion(false);
     TReversal reversal;
@@ -365,6 +388,30 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     }
   });
   return tran.RESULT_SUCCESS;
+}
+
+void TTWLRetailTransactions::RestoreEarlierCompletion(TQVTran& tran, bool isOverride, IRetailRef retail,
+                                                      const TPreAuthorization* known,
+                                                      const std::string& earlierAmount) {
+  const TOutcome outcome = OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
+  if (outcome != TOutcome::Declined && outcome != TOutcome::NotSent) {
+    // The new completion may stand: completing again could capture twice.
+    TellReplacedCapture(tran, TReplacedCapture::NewUnknown, earlierAmount, "PreAuthCompletionTransaction");
+    return;
+  }
+  TransactLog(false, 0, "PreAuthCompletionTransaction- the new completion was not made: the earlier one (" +
+                            earlierAmount + ") is made again");
+  // On a record of its own: the clerk's answer stays the new completion's.
+  TQVTran restore = tran;
+  restore.PICKEDROW.clear();
+  restore.AMOUNT = earlierAmount;
+  const bool restored = PreAuthCompletionTransaction(restore, isOverride, retail, known);
+  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, earlierAmount,
+                      "PreAuthCompletionTransaction");
+  if (!restored) {
+    TransactLog(true, 0, "PreAuthCompletionTransaction- the earlier completion was not made again: " +
+                             restore.RESULT_DESCRIPTION);
+  }
 }
 
 bool TTWLRetailTransactions::InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent,
