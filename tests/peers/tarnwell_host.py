@@ -95,7 +95,8 @@ Options (all optional):
                      ("051") whatever its amount, so that one amount can be
                      approved for one card and declined for another
     "decline_completions"  [n, ...]: with "approve", the n-th completion
-                     the host gets (counted from 1 over the run) is declined
+                     or force the host gets (counted from 1 over the run,
+                     the two kinds together) is declined
                      ("051"), whatever its amount
     "booked_void"    true: with "approve", the approval of a void gives the
                      item's amount as it was captured, not the amount the
@@ -353,7 +354,7 @@ def approval_kept(message, options):
     cents = card_amount(fields)
     if cents is None:
         return None
-    if kind == "completion" and "decline_completions" in options:
+    if kind in ("completion", "force") and "decline_completions" in options:
         options["completions"] = options.get("completions", 0) + 1
         if options["completions"] in options["decline_completions"]:
             return FS.join(["L1", "DECLINED", "", "", "", status(options, "051"), "", "", str(cents)])

@@ -240,8 +240,10 @@ class TPickedVoidHold {
 // A voice authorisation is captured once: a force naming its code again
 // replaces the earlier force of the open batch, voided first (for what it
 // holds), and one forced in a settled batch refuses it. False, the record
-// declined and nothing more sent, when the force must not go.
-bool ReplaceEarlierForce(TTWLRetailTransactions& link, TQVTran& tran, const IRetailRef& retail) {
+// declined and nothing more sent, when the force must not go; `replaced`
+// then, or once the earlier force was voided, holds what it held.
+bool ReplaceEarlierForce(TTWLRetailTransactions& link, TQVTran& tran, const IRetailRef& retail,
+                         std::string& replaced) {
   const std::string voice = Trim(tran.ORIGINALAPPROVAL);
   if (voice.empty()) return true;
   if (CompletedInClosedBatch(tran.ACCOUNT, voice, tran.MERCHANTID, tran.BANKID)) {
@@ -253,8 +255,20 @@ bool ReplaceEarlierForce(TTWLRetailTransactions& link, TQVTran& tran, const IRet
   if (!FindCompletionInBatch(tran.ACCOUNT, voice, tran.MERCHANTID, tran.BANKID, item, amount)) return true;
   TQVTran earlier = OwnVoid(tran, amount, item);
   link.VoidTransaction(earlier, retail);
-  if (earlier.RESULT_SUCCESS) return true;
-  DeclineWithTrace(tran, kAlreadyForced);
+  if (earlier.RESULT_SUCCESS) {
+    replaced = amount;
+    return true;
+  }
+  const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+  if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
+    DeclineWithTrace(tran, kAlreadyForced);
+    return false;
+  }
+  // The void may have taken the earlier force back: it is not said to stand.
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+  tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+  TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, amount, "ForceTransaction");
   return false;
 }
 
@@ -469,11 +483,32 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
       DeclineWithTrace(tran, kNoPreAuthApproval);
       return;
     }
-    if (!ReplaceEarlierForce(*this, tran, retail)) return;
-    if (InternalForceTransaction(tran, tran.KEYED, retail, CardPresent(tran), 0, "", "", HostReceipt(tran.RECEIPT), "",
-                                 "", "", "")) {
+    std::string replaced;
+    if (!ReplaceEarlierForce(*this, tran, retail, replaced)) return;
+    const auto force = [&](TQVTran& record) {
+      return InternalForceTransaction(record, record.KEYED, retail, CardPresent(record), 0, "", "",
+                                      HostReceipt(record.RECEIPT), "", "", "", "");
+    };
+    if (force(tran)) {
       SettleThePickedRow(tran, false);
+      return;
     }
+    if (replaced.empty()) return;
+    // The earlier force voided and this one not made: the voice
+    // authorisation would be left with no capture.
+    const TOutcome outcome = OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
+    if (outcome != TOutcome::Declined && outcome != TOutcome::NotSent) {
+      TellReplacedCapture(tran, TReplacedCapture::NewUnknown, replaced, "ForceTransaction");
+      return;
+    }
+    TransactLog(false, 0, "ForceTransaction- the new force was not made: the earlier one (" + replaced +
+                              ") is made again");
+    TQVTran restore = tran;
+    restore.PICKEDROW.clear();
+    restore.AMOUNT = replaced;
+    const bool restored = force(restore);
+    TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, replaced,
+                        "ForceTransaction");
   });
 }
 

@@ -7,7 +7,8 @@
 // earlier one cannot be completed again, or the server is killed once KdrCom
 // stored the void, the decline or the earlier one made again, the clerk's
 // answer and an audit warning (card masked) say the pre-authorisation may
-// have no capture. The host got no request without its row.
+// have no capture. The host got no request without its row. A voice
+// authorisation forced twice is held to the same.
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -42,6 +43,7 @@ struct TReplaceCase {
   R told;                // what the clerk is told stands
   const char* stands;    // cents of the completion the rows keep standing ("" for none)
   const char* more = "";  // further host options; with them, over IP alone
+  bool voice = false;     // a voice authorisation forced, then forced again, in place of the pre-authorisation
 };
 
 const TReplaceCase kReplaceCases[] = {
@@ -52,6 +54,8 @@ const TReplaceCase kReplaceCases[] = {
     {"KilledOnceTheVoidIsStored", "[2]", 1, 1, R::CutByEnd, ""},
     {"KilledOnceTheDeclineIsStored", "[2]", 2, 2, R::CutByEnd, ""},
     {"KilledOnceTheEarlierMadeAgainIsStored", "[2]", 3, 3, R::CutByEnd, "2700"},
+    {"VoiceForceDeclinedTheEarlierMadeAgain", "[2]", 0, 3, R::Restored, "2700", "", true},
+    {"VoiceForceDeclinedTheEarlierDeclinedToo", "[2, 3]", 0, 3, R::NotRestored, "", "", true},
 };
 
 struct TReplaceRun {
@@ -90,7 +94,7 @@ class TWLReplacedCaptureTest : public TWLServerTest, public ::testing::WithParam
   std::string HostCompletions() {
     std::string state;
     (void)ReadWholeFile(root_.File("host-state.json"), state);
-    static const std::regex item(R"re("kind": "completion", "amount": (\d+), "booked": \d+, "voided": (true|false))re");
+    static const std::regex item(R"re("kind": "(?:completion|force)", "amount": (\d+), "booked": \d+, "voided": (true|false))re");
     std::string standing;
     for (auto at = std::sregex_iterator(state.begin(), state.end(), item); at != std::sregex_iterator(); ++at) {
       if ((*at)[2] == "false") standing += (*at)[1];
@@ -134,9 +138,12 @@ class TWLReplacedCaptureTest : public TWLServerTest, public ::testing::WithParam
 TEST_P(TWLReplacedCaptureTest, ThePreAuthorisationIsNeverLeftUncapturedUnsaid) {
   const TReplaceCase& c = *GetParam().c;
   const std::string card = std::string(",") + kCard + ",3012,";
-  const std::string authorised = SendRequest("AUTH", "C6,CLERK1,4901" + card + "27.00");
-  ASSERT_TRUE(authorised.starts_with("\"Y")) << authorised << Log();
-  const std::string code = Trim(authorised.substr(2, authorised.find('"', 2) - 2));
+  std::string code = "VC4901";
+  if (!c.voice) {
+    const std::string authorised = SendRequest("AUTH", "C6,CLERK1,4901" + card + "27.00");
+    ASSERT_TRUE(authorised.starts_with("\"Y")) << authorised << Log();
+    code = Trim(authorised.substr(2, authorised.find('"', 2) - 2));
+  }
   ASSERT_TRUE(SendRequest("FIRST", "C5,CLERK1,4901" + card + "27.00," + code).starts_with("\"Y")) << Log();
   const std::size_t before = HostRequests();
   const std::string again = "C5,CLERK1,4901" + card + "25.00," + code;
@@ -163,7 +170,7 @@ TEST_P(TWLReplacedCaptureTest, ThePreAuthorisationIsNeverLeftUncapturedUnsaid) {
   // the rows (approved, their item not voided since).
   ASSERT_TRUE(Eventually([&] { return Rows("QVID").size() == HostRequests(); })) << Log();
   const std::vector<std::string> standing = Rows(
-      "case when TRANTYPE = 12 and RESULTCODE = '000' and ITEMNO not in (select ITEMNO from QVTRANSACTION v where"
+      "case when TRANTYPE in (3, 12) and RESULTCODE = '000' and ITEMNO not in (select ITEMNO from QVTRANSACTION v where"
       " v.TRANTYPE = 6 and v.RESULTCODE = '000' and v.QVID > QVTRANSACTION.QVID) then AMT else '' end");
   std::string stands;
   for (const std::string& cents : standing) stands += cents;
