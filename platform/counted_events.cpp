@@ -34,4 +34,14 @@ std::vector<TCountedEvents::TDue> TCountedEvents::TakeDue(TClock::time_point now
   return due;
 }
 
+std::optional<TCountedEvents::TClock::time_point> TCountedEvents::NextDue() {
+  std::optional<TClock::time_point> next;
+  std::lock_guard<std::mutex> lock(lock_);
+  for (const auto& [key, counted] : keys_) {
+    const TClock::time_point due = counted.written + period_;
+    if (!next || due < *next) next = due;
+  }
+  return next;
+}
+
 }  // namespace quorlen

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class TCountedEvents {
   // written, each with their count, taken; a key quiet for a whole period
   // is forgotten, so its next event is written at once again.
   std::vector<TDue> TakeDue(TClock::time_point now);
+  // When TakeDue has something to do next (a count to give, or a quiet key
+  // to forget); nothing while no key is kept.
+  std::optional<TClock::time_point> NextDue();
 
  private:
   struct TKey {

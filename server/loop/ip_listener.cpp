@@ -4,11 +4,16 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "common/base/qv_exception.h"
@@ -24,7 +29,6 @@ namespace quorlen {
 namespace {
 
 constexpr char kEOT = '\x04';
-constexpr std::chrono::seconds kFlushEvery{1};
 
 void TraceError(const std::string& message) { TransactLog(true, 0, "IP Request Error - " + message); }
 
@@ -209,10 +213,24 @@ class TIPListener::Connection : public TRequestConnection {
 
 // ---- listener ----------------------------------------------------------------------
 
-TIPListener::TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning)
-    : queue_(queue), serverRunning_(std::move(serverRunning)) {}
+TIPListener::TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning, std::chrono::seconds countPeriod)
+    : queue_(queue),
+      serverRunning_(std::move(serverRunning)),
+      requestless_(countPeriod),
+      flushWake_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+  // A connection's thread that begins a minute of counts moves the accept
+  // loop's next flush: it is woken to wait for that instead.
+  requestless_.SetFlushMoved([this] {
+    if (flushWake_ < 0) return;
+    const std::uint64_t one = 1;
+    (void)!::write(flushWake_, &one, sizeof one);
+  });
+}
 
-TIPListener::~TIPListener() { Deactivate(); }
+TIPListener::~TIPListener() {
+  Deactivate();
+  if (flushWake_ >= 0) ::close(flushWake_);
+}
 
 void TIPListener::SetAllowList(TClientAllowList allowList) {
   std::lock_guard<std::mutex> lock(lock_);
@@ -350,21 +368,35 @@ void TIPListener::PoolThread() {
 }
 
 void TIPListener::AcceptLoop() {
-  auto flushed = MonotonicNow();
+  // The counts of a storm's last minute are traced once it is over, even
+  // when nothing comes after it: the loop waits for a connection, the stop
+  // or that moment, and sleeps while nothing is counted.
+  std::optional<std::chrono::steady_clock::time_point> flushAt = requestless_.NextFlush();
   for (;;) {
-    // The counts of a storm's last minute are traced once it is over, even
-    // when nothing comes after it.
-    if (MonotonicNow() - flushed >= kFlushEvery) {
-      flushed = MonotonicNow();
+    if (flushAt && MonotonicNow() >= *flushAt) {
       requestless_.Flush();
+      flushAt = requestless_.NextFlush();
     }
-    pollfd fds[2] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
-    if (::poll(fds, 2, 1000) < 0) {
+    int timeOut = -1;
+    if (flushAt) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*flushAt - MonotonicNow()).count();
+      timeOut = static_cast<int>(std::clamp<long long>(left, 0, std::numeric_limits<int>::max()));
+    } else if (flushWake_ < 0) {
+      // Nothing would tell the loop of a minute begun: it looks each second.
+      timeOut = 1000;
+    }
+    pollfd fds[3] = {{listenFd_, POLLIN, 0}, {stopPipe_[0], POLLIN, 0}, {flushWake_, POLLIN, 0}};
+    if (::poll(fds, 3, timeOut) < 0) {
       if (errno == EINTR) continue;
       TraceError(std::strerror(errno));
       return;
     }
     if (fds[1].revents != 0) return;
+    if ((fds[2].revents & POLLIN) != 0) {
+      std::uint64_t count = 0;
+      (void)!::read(flushWake_, &count, sizeof count);
+      flushAt = requestless_.NextFlush();
+    }
     if ((fds[0].revents & POLLIN) == 0) continue;
     sockaddr_in remote{};
     socklen_t length = sizeof remote;

@@ -73,8 +73,11 @@ class TIPListener {
   static constexpr int kDefaultClientShare = 25;
 
   // `serverRunning` is asked between polls; a connection stops waiting once
-  // it gives false.
-  TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning);
+  // it gives false. `countPeriod`: how long the connections without a
+  // request of one source are counted before their line (a minute; tests
+  // shorten it).
+  TIPListener(TIPRequestQueue& queue, std::function<bool()> serverRunning,
+              std::chrono::seconds countPeriod = std::chrono::minutes(1));
   ~TIPListener();
   TIPListener(const TIPListener&) = delete;
   TIPListener& operator=(const TIPListener&) = delete;
@@ -129,6 +132,8 @@ class TIPListener {
   int listenFd_ = -1;
   int port_ = 0;
   int stopPipe_[2] = {-1, -1};
+  // Readable when a note began a minute of counts (an eventfd).
+  const int flushWake_;
   std::thread acceptThread_;
   // The pool: connections waiting for a thread, the threads, how many are
   // idle, and the connections being served (closed by Deactivate).

@@ -25,7 +25,9 @@ std::string TRequestlessConnections::Counted(const std::string& text, std::uint6
 void TRequestlessConnections::Note(const std::string& text, bool audit, const std::string& auditUser) {
   std::string key = audit ? kAuditMark + auditUser + kAuditMark + text : text;
   std::uint64_t count = 0;
-  if (counted_.Count(key, MonotonicNow(), count)) Write(key, count);
+  if (!counted_.Count(key, MonotonicNow(), count)) return;
+  Write(key, count);
+  if (flushMoved_) flushMoved_();
 }
 
 void TRequestlessConnections::Flush() {

@@ -8,7 +8,10 @@
 // and the trace before it stays.
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/counted_events.h"
 
@@ -25,8 +28,12 @@ class TRequestlessConnections {
   // counted. `auditUser`: audited too, as a security event of that user.
   void Note(const std::string& text, bool audit = false, const std::string& auditUser = {});
   // Traces the count of each text whose minute is over since its last line,
-  // once: called every second or so.
+  // once: called at NextFlush (and at any moment between).
   void Flush();
+  // When Flush has something to do next; nothing while nothing is counted.
+  std::optional<std::chrono::steady_clock::time_point> NextFlush() { return counted_.NextDue(); }
+  // Told, on the noting thread, when a note began a minute: NextFlush moved.
+  void SetFlushMoved(std::function<void()> moved) { flushMoved_ = std::move(moved); }
 
   // The text with its count, as it is traced for more than one connection.
   static std::string Counted(const std::string& text, std::uint64_t count);
@@ -35,6 +42,7 @@ class TRequestlessConnections {
   void Write(const std::string& key, std::uint64_t count);
 
   TCountedEvents counted_;
+  std::function<void()> flushMoved_;
 };
 
 }  // namespace quorlen

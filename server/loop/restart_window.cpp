@@ -28,7 +28,6 @@ namespace {
 constexpr long long kLongestAnswerWait = 86400;
 // The terminal's transaction time-out when none is set.
 constexpr int kTerminalTimeOut = 90;
-constexpr std::chrono::seconds kMarkInterval{1};
 // "<wall> <boot> <boot id>\n" at most.
 constexpr std::size_t kLongestMark = 160;
 
@@ -104,15 +103,10 @@ std::int64_t HeldRequestsSince(const TBootMoment& lastRan, const TBootMoment& no
   return std::max<std::int64_t>(lastRan.wall - (waitNs - down), 1);
 }
 
-TRunMark::TRunMark(std::string file) : file_(std::move(file)), keeper_([this] { Keep(); }) {}
+TRunMark::TRunMark(std::string file) : file_(std::move(file)) {}
 
 TRunMark::~TRunMark() {
-  {
-    const std::lock_guard<std::mutex> guard(lock_);
-    ending_ = true;
-  }
-  wake_.notify_all();
-  keeper_.join();
+  const std::lock_guard<std::mutex> guard(lock_);
   const TBootMoment last = cutShort_ ? ended_ : passBegan_;
   if (last.wall != 0 && !(last == written_)) (void)Write(last);
   if (fd_ >= 0) ::close(fd_);
@@ -146,10 +140,11 @@ bool TRunMark::Write(const TBootMoment& mark) {
 }
 
 void TRunMark::Passing(const TBootMoment& now) {
-  // No wake-up: the keeper looks once a second, which costs an idle server
-  // one wake-up a second, and the loop nothing but the lock.
   const std::lock_guard<std::mutex> guard(lock_);
-  if (passBegan_.wall != 0) ended_ = passBegan_;
+  if (passBegan_.wall != 0) {
+    ended_ = passBegan_;
+    Keep(ended_);
+  }
   passBegan_ = now;
 }
 
@@ -158,24 +153,17 @@ void TRunMark::CutShort() {
   cutShort_ = true;
 }
 
-void TRunMark::Keep() {
-  bool failing = false;
-  std::unique_lock<std::mutex> guard(lock_);
-  while (!wake_.wait_for(guard, kMarkInterval, [this] { return ending_; })) {
-    if (ended_.wall == 0 || ended_ == written_) continue;
-    const TBootMoment mark = ended_;
-    guard.unlock();
-    const bool written = Write(mark);
-    // Traced once for a failing episode: a mark that lags only makes more of
-    // a restart's requests new, never fewer.
-    if (!written && !failing) {
-      TransactLog(true, 0, "ERROR: The mark of when the server last ran " + file_ + " cannot be written: " +
-                               SafeOpenReason(errno));
-    }
-    failing = !written;
-    guard.lock();
-    if (written) written_ = mark;
+void TRunMark::Keep(const TBootMoment& mark) {
+  if (mark == written_) return;
+  const bool written = Write(mark);
+  // Traced once for a failing episode: a mark that lags only makes more of
+  // a restart's requests new, never fewer.
+  if (!written && !failing_) {
+    TransactLog(true, 0, "ERROR: The mark of when the server last ran " + file_ + " cannot be written: " +
+                             SafeOpenReason(errno));
   }
+  failing_ = !written;
+  if (written) written_ = mark;
 }
 
 }  // namespace quorlen

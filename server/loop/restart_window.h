@@ -5,11 +5,9 @@
 // stand within that wait; what is older went to a point of sale that gave up
 // (and may have sent its sale again under another name), and is set aside.
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "server/intake/boot_moment.h"
 
@@ -82,12 +80,14 @@ std::int64_t RequestsWrittenSince(const TBootMoment& lastRan, const TBootMoment&
 std::int64_t HeldRequestsSince(const TBootMoment& lastRan, const TBootMoment& now, std::chrono::seconds wait);
 
 // Keeps the mark while the program runs: Passing is called as each pass of
-// the request loop begins, and the pass before, which has ended by then, is
-// marked by a thread of the mark's own, at most once a second, so that the
-// loop never waits for the disk; the end marks the last pass once more. The
-// file is written over in place, unsynced: a kill leaves the last mark to the
-// next start all the same, and a power cut begins another boot, whose start
-// reads an older mark (or none), which only sets more aside, as before.
+// the request loop begins (at most once a second, with the loop's timed
+// jobs), and marks the pass before, which has ended by then; the end marks
+// the last pass once more. The file is written over in place, unsynced, a
+// few bytes over as many: the system's cache takes them and the loop waits
+// for no disk, so the mark is kept within the loop's own second and no
+// thread wakes for it. A kill leaves the last mark to the next start all
+// the same, and a power cut begins another boot, whose start reads an older
+// mark (or none), which only sets more aside, as before.
 class TRunMark {
  public:
   explicit TRunMark(std::string file);
@@ -101,23 +101,22 @@ class TRunMark {
   void CutShort();
 
  private:
-  void Keep();
+  // Writes `mark` unless it is on disk already; a failing episode is traced once.
+  void Keep(const TBootMoment& mark);
   bool Write(const TBootMoment& mark);
 
   std::string file_;
   // The file as the marks are written into it, and the length of the last
-  // written; the keeper's, then the end's.
+  // written.
   int fd_ = -1;
   std::size_t length_ = 0;
   std::mutex lock_;
-  std::condition_variable wake_;
-  bool ending_ = false;
   bool cutShort_ = false;
+  bool failing_ = false;
   TBootMoment passBegan_;
   // The pass ended last, and the mark on disk.
   TBootMoment ended_;
   TBootMoment written_;
-  std::thread keeper_;
 };
 
 }  // namespace quorlen

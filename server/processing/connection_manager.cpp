@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <exception>
 #include <utility>
 
 #include "common/com/com_marshal.h"
@@ -154,9 +155,17 @@ TConnectionManager::TConnectionManager(const TComObjectCreators& creators)
   StartKdrCom();
   StartFennickCom();
   Reload();
+  // The late answers' notices are left in the transaction database: the
+  // watch looks once it changed.
+  std::string noticesFile;
+  try {
+    noticesFile = TQVDatabase::GetDatabasePath();
+  } catch (const std::exception&) {
+    // Looked for every second, as where no change can be told.
+  }
   runner_ = std::make_unique<TDueReversalRunner>(
       [this](const std::atomic<bool>& stopping) { return ReverseDueCalls(stopping); }, TDueReversalTiming{},
-      [] { return NextDueReversalTry(); }, [] { return LateAnswerNoticesMayWait(); });
+      [] { return NextDueReversalTry(); }, [] { return LateAnswerNoticesMayWait(); }, noticesFile);
   // A call's own reversal left due: the runner learns when it may go again.
   SetReversalLeftDueListener([this] { SendDueReversals(); });
   // A host that answers a request cuts its link's pause short: the runner

@@ -11,19 +11,26 @@
 // not a request comes; when a row waits out its pause (or a link the pause
 // of its unanswered tries), as soon as it ends, a request or not; and at an
 // idle moment in any case. A pass costs what it sends: nothing is read while
-// no link can reverse. Between passes a watch looks (about once a second)
-// for what another program asks of the server outside any request (a late
-// answer KdrCom read, which the trace names and which may make a reversal
-// due again): a pass comes for it as for a nudge.
+// no link can reverse. Between passes a watch looks for what another program
+// asks of the server outside any request (a late answer KdrCom read, which
+// the trace names and which may make a reversal due again): a pass comes for
+// it as for a nudge. It looks (about once a second) only while the file
+// another program writes into may have changed: from the start, and from
+// each change the system tells until a look finds none since the one before.
+// Otherwise the runner sleeps until its next due moment or a nudge: an idle
+// server wakes for none of it.
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 
 namespace quorlen {
+
+class TWatchedFile;
 
 struct TDueReversalTiming {
   // A pass at least this often once the runner has been nudged.
@@ -46,10 +53,14 @@ class TDueReversalRunner {
   // nothing when none waits.
   using TNextTry = std::function<std::optional<std::chrono::steady_clock::time_point>()>;
   // Looked at between passes once the runner has been nudged: true when a
-  // pass should come as for a nudge. Cheap: it runs about once a second.
+  // pass should come as for a nudge. Cheap: it runs about once a second
+  // while it looks.
   using TWatch = std::function<bool()>;
 
-  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {}, TNextTry nextTry = {}, TWatch watch = {});
+  // `watchedFile`: the file whose changes the watch looks for (empty: it
+  // looks all the time).
+  explicit TDueReversalRunner(TPass pass, TDueReversalTiming timing = {}, TNextTry nextTry = {}, TWatch watch = {},
+                              const std::string& watchedFile = {});
   // Waits for the try in flight (one bounded try at most); what is left stays due.
   ~TDueReversalRunner();
   TDueReversalRunner(const TDueReversalRunner&) = delete;
@@ -69,13 +80,22 @@ class TDueReversalRunner {
   void Run();
   // The wait after `misses` passes in a row that met no host.
   std::chrono::milliseconds GapAfterMisses(int misses) const;
+  // Wakes the runner (any thread, after the flags are set under the mutex).
+  void Wake();
+  // Waits with `lock` released until `until` (none: no bound), a wake-up,
+  // or, with `changes`, a change of the watched file told; true for the
+  // last.
+  bool Sleep(std::unique_lock<std::mutex>& lock, std::optional<std::chrono::steady_clock::time_point> until,
+             bool changes);
 
   const TPass pass_;
   const TDueReversalTiming timing_;
   const TNextTry nextTry_;
   const TWatch watch_;
+  const std::unique_ptr<TWatchedFile> watched_;
   mutable std::mutex mutex_;
-  std::condition_variable wake_;
+  // Readable when the runner is woken (an eventfd).
+  const int wakeFd_;
   std::atomic<bool> stopping_{false};
   bool started_ = false;
   bool nudged_ = false;

@@ -19,16 +19,18 @@ TEST(CountedEventsTest, AStormIsOneLineAPeriodWithItsCount) {
     std::vector<std::chrono::milliseconds> at;  // the events' moments
     std::vector<std::uint64_t> lines;           // the counts of the lines written at once
     std::uint64_t tail;                         // what TakeDue gives after the last event's period (0: nothing)
+    std::chrono::milliseconds lastLine;         // when the last line written at once was
   } cases[] = {
-      {"one event", {0ms}, {1}, 0},
-      {"two within the period", {0ms, 10ms}, {1}, 1},
-      {"a thousand within the period", {}, {1}, 999},
-      {"the next after the period", {0ms, 59'999ms, 60'000ms}, {1, 2}, 0},
-      {"quiet for a period, then again", {0ms, 120'000ms}, {1, 1}, 0},
+      {"one event", {0ms}, {1}, 0, 0ms},
+      {"two within the period", {0ms, 10ms}, {1}, 1, 0ms},
+      {"a thousand within the period", {}, {1}, 999, 0ms},
+      {"the next after the period", {0ms, 59'999ms, 60'000ms}, {1, 2}, 0, 60'000ms},
+      {"quiet for a period, then again", {0ms, 120'000ms}, {1, 1}, 0, 120'000ms},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TCountedEvents counted(60s);
+    EXPECT_FALSE(counted.NextDue());
     std::vector<std::chrono::milliseconds> at = c.at;
     if (at.empty()) {
       for (int i = 0; i < 1000; ++i) at.push_back(std::chrono::milliseconds(i));
@@ -41,6 +43,8 @@ TEST(CountedEventsTest, AStormIsOneLineAPeriodWithItsCount) {
       EXPECT_EQ(key, "refused 1234");
     }
     EXPECT_EQ(lines, c.lines);
+    // The next due moment: the period's end since the last line.
+    EXPECT_EQ(counted.NextDue(), kStart + c.lastLine + 60s);
     // Nothing is due before the period since the last line is over.
     EXPECT_TRUE(counted.TakeDue(kStart + at.back() + 1ms).empty());
     const auto due = counted.TakeDue(kStart + at.back() + 60s);
@@ -54,6 +58,7 @@ TEST(CountedEventsTest, AStormIsOneLineAPeriodWithItsCount) {
     // Taken once: nothing more is due, and the quiet key is forgotten, so
     // its next event is written at once.
     EXPECT_TRUE(counted.TakeDue(kStart + at.back() + 180s).empty());
+    EXPECT_FALSE(counted.NextDue());
     std::string key = "refused 1234";
     std::uint64_t count = 0;
     EXPECT_TRUE(counted.Count(key, kStart + at.back() + 181s, count));

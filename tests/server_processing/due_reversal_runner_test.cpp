@@ -10,10 +10,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
+
+#include "tests/support/temp_root.h"
 
 namespace quorlen {
 namespace {
@@ -144,6 +149,70 @@ TEST(DueReversalRunner, TheWatchBringsAPassWithoutANudge) {
   EXPECT_EQ(runner.Passes(), 1);
   asked = true;
   ASSERT_TRUE(Within([&] { return runner.Passes() == 2; }));
+}
+
+// The watch of a file looks from the start until a look finds the file
+// unchanged since the one before, then only after the system tells a change
+// of that file (written, or put in place by a rename), never of another file
+// of its folder; where no change can be told (its folder missing) it looks
+// all the time, as without a file. A window bounds the looks from above
+// only: a loaded machine makes fewer.
+TEST(DueReversalRunner, TheWatchOfAFileLooksOnlyAfterItChanged) {
+  const testing::TempRoot root;
+  const std::string file = root.File("History/tran.qdb");
+  root.Write("History/tran.qdb", "rows");
+  const struct {
+    const char* name;
+    std::function<void()> change;
+    bool looks;
+  } cases[] = {
+      {"the file written in place", [&] { std::ofstream(file, std::ios::app) << "more rows"; }, true},
+      {"the file put in place by a rename",
+       [&] {
+         root.Write("History/tran.new", "rows again");
+         ASSERT_EQ(std::rename(root.File("History/tran.new").c_str(), file.c_str()), 0);
+       },
+       true},
+      {"another file of its folder", [&] { std::ofstream(root.File("History/tran.qdb-journal")) << "pages"; }, false},
+  };
+  constexpr std::chrono::milliseconds kLookEvery{5};
+  std::atomic<int> looks{0};
+  TDueReversalRunner runner([](const std::atomic<bool>&) { return true; },
+                            TDueReversalTiming{std::chrono::hours(1), std::chrono::hours(1), 0ms, kLookEvery}, {},
+                            [&] {
+                              ++looks;
+                              return false;
+                            },
+                            file);
+  runner.Nudge();
+  ASSERT_TRUE(Within([&] { return runner.Passes() == 1 && looks >= 2; }));
+  std::this_thread::sleep_for(40 * kLookEvery);
+  EXPECT_LE(looks.load(), 3) << "looks while the file rests";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int before = looks.load();
+    c.change();
+    if (c.looks) {
+      EXPECT_TRUE(Within([&] { return looks >= before + 2; }));
+      const int after = looks.load();
+      std::this_thread::sleep_for(40 * kLookEvery);
+      EXPECT_LE(looks.load(), after + 1);
+    } else {
+      std::this_thread::sleep_for(40 * kLookEvery);
+      EXPECT_LE(looks.load(), before + 1);
+    }
+  }
+
+  std::atomic<int> blindLooks{0};
+  TDueReversalRunner blind([](const std::atomic<bool>&) { return true; },
+                           TDueReversalTiming{std::chrono::hours(1), std::chrono::hours(1), 0ms, kLookEvery}, {},
+                           [&] {
+                             ++blindLooks;
+                             return false;
+                           },
+                           root.File("Missing/tran.qdb"));
+  blind.Nudge();
+  EXPECT_TRUE(Within([&] { return blindLooks > 10; }));
 }
 
 // Its end stops a pass before its next try, and does not wait out the gap

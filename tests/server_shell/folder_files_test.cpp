@@ -808,7 +808,8 @@ TEST_F(FolderFilesTest, TheMarkIsReadOnlyWhole) {
   EXPECT_FALSE(ReadRunMark(root_.File("Quorlen/Restart/none"), read));
 }
 
-// The mark is written as passes end, by a thread of its own, and at the end.
+// The mark is written as passes end, by the loop as the next one begins, and
+// at the end.
 TEST_F(FolderFilesTest, TheMarkFollowsThePassesOfTheLoop) {
   constexpr std::int64_t kSecond = 1'000'000'000;
   const std::string file = root_.File("Quorlen/Restart/LastRun");

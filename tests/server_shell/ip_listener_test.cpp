@@ -876,5 +876,34 @@ TEST_F(RequestlessConnectionsStormTest, EachTextIsTracedOnceAPeriodWithItsCount)
   EXPECT_EQ(audited, refusedLines);
 }
 
+// The listener traces a storm's count once its period is over, with nothing
+// after it: its accept loop sleeps while nothing is counted, and a note
+// from a connection's thread tells it when the next line is due.
+TEST_F(RequestlessConnectionsStormTest, TheListenerTracesAStormsCountWhenItsPeriodIsOver) {
+  TraceCapture trace;
+  TIPRequestQueue queue;
+  TIPListener listener(queue, [] { return true; }, 1s);
+  ASSERT_TRUE(listener.Activate("127.0.0.1", 0));
+  constexpr std::uint64_t kStorm = 5;
+  for (std::uint64_t i = 0; i < kStorm; ++i) {
+    const int fd = Connect(listener.Port());
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  const std::string prefix = "IP Request Error - ";
+  const auto closed = [&] {
+    std::uint64_t sum = 0;
+    const std::vector<std::string> lines = trace.Lines();
+    const auto first = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.rfind(prefix + "Connection Closed Gracefully.", 0) == 0;
+    });
+    if (first == lines.end()) return sum;
+    for (const std::string& line : lines) sum += ConnectionsOf(line, first->substr(prefix.size()));
+    return sum;
+  };
+  EXPECT_TRUE(testing::Eventually([&] { return closed() == kStorm; }, 60s)) << closed();
+  listener.Deactivate();
+}
+
 }  // namespace
 }  // namespace quorlen
