@@ -1195,26 +1195,31 @@ INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,
 }  // namespace
 // A replay whose ".err" file has no room (a folder stands in its name) puts
 // the lines it cannot keep there into the offline file, then journals their
-// answers. Killed at each instant around that write and restarted with
-// room, every line ends in exactly one of the two files; sent again the
+// answers. Killed at each instant around that write (the replay's, or that
+// of the start answering the lines again while there is still no room) and
+// restarted with room, every line ends in exactly one of the two files; sent again the
 // owner's way (both files), each sale is at the host once more, never twice.
 TEST_F(RequestLinesTest, LinesPutInTheOfflineFileStandInNoOtherFileWhateverTheKill) {
   const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
   const std::string replay = root_.File("Quorlen/LocalTran/offline.req");
   const std::string note = (std::filesystem::path(OfflineRequestFilePath()).parent_path() / "Offline.unkept").string();
   struct TKillCase {
-    const char* step;     // the replay killed there
-    bool inOfflineFile;   // where the start leaves the lines: the offline file, or the ".err" file
+    const char* step;            // the replay killed there
+    const char* startKilledAt;   // then a start, the ".err" file still without room, killed there (null: none)
+    bool inOfflineFile;          // where the start with room leaves the lines: the offline file, or the ".err" file
   };
   const TKillCase cases[] = {
-      {kStepReplayLinePlaced, false},  // before the note
-      {kStepUnkeptLinesNoted, false},  // noted, the offline file not yet written
-      {kStepUnkeptLinesKept, true},    // in the offline file, the answers not yet journalled
-      {kStepLineJournalled, true},     // the answers journalled
+      {kStepReplayLinePlaced, nullptr, false},  // before the note
+      {kStepUnkeptLinesNoted, nullptr, false},  // noted, the offline file not yet written
+      {kStepUnkeptLinesKept, nullptr, true},    // in the offline file, the answers not yet journalled
+      {kStepLineJournalled, nullptr, true},     // the answers journalled
+      // The start that answers the lines again puts them in the offline file itself.
+      {kStepReplayLinePlaced, kStepUnkeptLinesNoted, false},
+      {kStepReplayLinePlaced, kStepUnkeptLinesKept, true},
   };
   int takenBack = 0;
   for (const TKillCase& cut : cases) {
-    SCOPED_TRACE(cut.step);
+    SCOPED_TRACE(std::string(cut.step) + ", the start killed at " + (cut.startKilledAt ? cut.startKilledAt : "none"));
     TLine declined = NextLine();
     declined.amount = std::to_string(50 + takenBack) + ".13";  // odd cents: the host declines the sale
     const std::vector<TLine> spell = {declined, NextLine(), NextLine()};
@@ -1230,6 +1235,12 @@ TEST_F(RequestLinesTest, LinesPutInTheOfflineFileStandInNoOtherFileWhateverTheKi
     if (HasFatalFailure()) return;
     KillWhenStopped(cut.step);
     if (HasFatalFailure()) return;
+    if (cut.startKilledAt != nullptr) {
+      testing::AskToStopAt("QorlnSrv", cut.startKilledAt);
+      LaunchServer(false);
+      KillWhenStopped(cut.startKilledAt);
+      if (HasFatalFailure()) return;
+    }
     StartAgain(false, [&] { std::filesystem::remove(kept); });
     ExpectTakenBack(++takenBack);
     std::vector<std::string> waiting;
