@@ -193,8 +193,10 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   try {
     TQVDatabase database;
     // Lines a replay put in the offline file before a kill took their
-    // answers from its journal: answered again, they stay only there.
-    const std::set<std::string> inOfflineFile = UnkeptLinesInOfflineFile(held.fileKey);
+    // answers from its journal: answered again, they stay only there. Only
+    // a replay's lines are ever put there.
+    const std::set<std::string> inOfflineFile =
+        InLocalTran(held.requestPath) ? UnkeptLinesInOfflineFile(held.fileKey) : std::set<std::string>();
     while (held.answered < held.total) {
       unplaced.After(held, answered);
       const int index = held.answered;
