@@ -323,8 +323,14 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
   // the replay's lines in their order, a start that answers them again adds
   // them after the last it holds, and no line stands both there and
   // wherever the lines not kept go.
+  if (lineInOfflineFile_) {
+    TransactLog(false, 0, "Offline replay " + folder_ + baseName_ +
+                              ": the line stands in the offline file, where it was kept before the server "
+                              "stopped; it is not added to its .err file");
+    return;
+  }
   if (!unkept_.empty()) {
-    unkept_.push_back(line);
+    unkept_.push_back({line, answeringLine_});
     return;
   }
   const std::string path = SiblingPath(".err");
@@ -339,7 +345,7 @@ void TICVQVRequestFile::AppendToErrorFile(const std::string& line) {
     TraceError("AppendToErrorFile", e);
     // Not kept where the owner sends it again from: the replay goes no
     // further, and the line is handed on to be kept elsewhere.
-    unkept_.push_back(line);
+    unkept_.push_back({line, answeringLine_});
   }
 }
 
@@ -347,7 +353,7 @@ const char* TICVQVRequestFile::StopBeforeNextLine() const {
   return unkept_.empty() ? nullptr : "A replay line that could not be kept in its .err file";
 }
 
-std::vector<std::string> TICVQVRequestFile::TakeUnkeptLines() { return std::exchange(unkept_, {}); }
+std::vector<TUnkeptLine> TICVQVRequestFile::TakeUnkeptLines() { return std::exchange(unkept_, {}); }
 
 void TICVQVRequestFile::AddTransactionResultToAnswerFile(TQVTran& tran) {
   try {

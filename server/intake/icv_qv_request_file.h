@@ -35,7 +35,7 @@ class TICVQVRequestFile : public TRequestFile {
   std::string DebugTestTransaction(int index) override;
   const TRequestFileProtocol* Protocol() const override;
   const char* StopBeforeNextLine() const override;
-  std::vector<std::string> TakeUnkeptLines() override;
+  std::vector<TUnkeptLine> TakeUnkeptLines() override;
   int CountRequestTransactions(const std::string& requestText) override;
   int CountJournalAnswers(const std::string& journal) override;
   // None for a request with a report or an administrative line: their
@@ -69,7 +69,7 @@ class TICVQVRequestFile : public TRequestFile {
 
   std::vector<std::string> fields_;
   // Replay lines the ".err" file could not take.
-  std::vector<std::string> unkept_;
+  std::vector<TUnkeptLine> unkept_;
 };
 
 }  // namespace quorlen

@@ -115,8 +115,8 @@ const char* TQVTranFile::StopBeforeNextLine() const {
   return format_ != nullptr ? format_->StopBeforeNextLine() : nullptr;
 }
 
-std::vector<std::string> TQVTranFile::TakeUnkeptLines() {
-  return format_ != nullptr ? format_->TakeUnkeptLines() : std::vector<std::string>();
+std::vector<TUnkeptLine> TQVTranFile::TakeUnkeptLines() {
+  return format_ != nullptr ? format_->TakeUnkeptLines() : std::vector<TUnkeptLine>();
 }
 
 void TQVTranFile::JournalWithheldAnswers() {

@@ -43,7 +43,7 @@ class TQVTranFile {
   std::string RequestLineOf(int index) const;
   // The format's StopBeforeNextLine and TakeUnkeptLines (request_file.h).
   const char* StopBeforeNextLine() const;
-  std::vector<std::string> TakeUnkeptLines();
+  std::vector<TUnkeptLine> TakeUnkeptLines();
   // The format's JournalWithheldAnswers (request_file.h).
   void JournalWithheldAnswers();
 

@@ -49,6 +49,13 @@ struct TRequestFileProtocol {
 
 class TRequestFile;
 
+// A replay's request line that its ".err" file could not take, and its key
+// (HeldLineKey; empty for a request that no file holds).
+struct TUnkeptLine {
+  std::string line;
+  std::string key;
+};
+
 // Which held request file a line belongs to, for the request line its calls
 // carry (call_journal.h): the file (device and inode) and the moment the
 // server secured it (its change time, which only the server's own writes and
@@ -140,8 +147,8 @@ class TRequestFile {
   // while they may.
   virtual const char* StopBeforeNextLine() const { return nullptr; }
   // The request lines a replay could not keep in its ".err" file (plain, in
-  // memory only), taken once.
-  virtual std::vector<std::string> TakeUnkeptLines() { return {}; }
+  // memory only) with their keys, taken once.
+  virtual std::vector<TUnkeptLine> TakeUnkeptLines() { return {}; }
 
   // What a request of this format left when the server stopped while it was
   // answered. The file names of the format; none for the base.
@@ -183,6 +190,10 @@ class TRequestFile {
   // an answer keeps beside it (a replayed line in its ".err" file) is kept
   // once for the line, whatever start answers it again.
   void AnswersLine(const std::string& lineKey) { answeringLine_ = lineKey; }
+  // Whether the line the next answer is for stands in the offline file
+  // already (put there before a stop cut its request): its answer adds it to
+  // no other file.
+  void AnswersLineInOfflineFile(bool inOfflineFile) { lineInOfflineFile_ = inOfflineFile; }
   // The answers withheld from the journal (WithholdAnswersFromJournal), put
   // in it now: their lines have their place.
   void JournalWithheldAnswers();
@@ -406,6 +417,7 @@ class TRequestFile {
 
  protected:
   std::string answeringLine_;
+  bool lineInOfflineFile_ = false;
 };
 
 }  // namespace quorlen

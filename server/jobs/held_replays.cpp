@@ -17,6 +17,7 @@
 #include "server/loop/put_back_request.h"
 #include "server/loop/stored_line_answers.h"
 #include "server/loop/unbegun_requests.h"
+#include "server/processing/unkept_lines_note.h"
 
 namespace quorlen {
 
@@ -54,6 +55,7 @@ bool FinishHeldReplay(const std::string& requestPath) {
     }
     if (!held.answer.empty()) {
       if (!TRequestFile::PutHeldAnswerInPlace(held)) return false;
+      ForgetUnkeptLinesOf(held.fileKey);
       TransactLog(false, 0, "The replay " + held.holdPath + " held for want of room is finished: its answer is " +
                                 held.answerPath);
       return true;

@@ -34,6 +34,7 @@
 #include "server/intake/replay_folder.h"
 #include "server/intake/set_aside_folder.h"
 #include "server/loop/stored_line_answers.h"
+#include "server/processing/unkept_lines_note.h"
 #include "server/loop/unbegun_requests.h"
 
 namespace quorlen {
@@ -439,6 +440,7 @@ class TStaleFiles {
       }
     }
     if (!TRequestFile::PutHeldAnswerInPlace(held)) return false;
+    ForgetUnkeptLinesOf(held.fileKey);
     moved_.insert(held.holdPath);
     moved_.insert(held.journalPath);
     ReportAnsweredAtStart(held, notSent);

@@ -16,6 +16,8 @@
 #include "server/loop/unbegun_requests.h"
 #include "server/processing/offline_approvals.h"
 #include "server/processing/offline_line_keeping.h"
+#include "server/processing/offline_requests.h"
+#include "server/processing/unkept_lines_note.h"
 #include "server/processing/unkept_replay_lines.h"
 #include "server/processors/base/replaced_capture.h"
 #include "server/processors/efsnet/concord_chains.h"
@@ -206,12 +208,36 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
   TUnplacedFrom unplaced;
   try {
     TQVDatabase database;
+    // Lines a replay put in the offline file before a kill took their
+    // answers from its journal: answered again, they stay only there. Only
+    // a replay's lines are ever put there.
+    const std::set<std::string> inOfflineFile =
+        InLocalTran(held.requestPath) ? UnkeptLinesInOfflineFile(held.fileKey) : std::set<std::string>();
     while (held.answered < held.total) {
       unplaced.After(held, answered);
       const int index = held.answered;
       TStoredOutcome outcome;
       const std::string lineKey = HeldLineKey(held.fileKey, index);
+      const bool standsOffline = inOfflineFile.count(lineKey) != 0;
+      held.format->AnswersLineInOfflineFile(standsOffline);
       if (!StoredOutcomeOf(database, lineKey, inFlightWait, outcome)) {
+        // Without a row it went to no host: the replay that kept it had
+        // answered it not sent.
+        if (standsOffline) {
+          std::string entry;
+          const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
+          if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry, lineKey)) {
+            TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
+            break;
+          }
+          held.journal += entry;
+          ++held.answered;
+          if (notSent != nullptr) ++*notSent;
+          ++answered;
+          TransactLog(false, 0, where + " never went to a host; it is answered " + kNotSentNote +
+                                    ", kept in " + OfflineRequestFilePath() + " where it was put before the server stopped");
+          continue;
+        }
         // An offline line's home is the offline file: its keeping is
         // finished and it is answered as it was to be.
         if (OfflineLineNoted(lineKey)) {
@@ -273,11 +299,15 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
       held.journal += entry;
       ++held.answered;
       ++answered;
-      TransactLog(false, 0, where + " is answered from its stored row " + outcome.QVID);
+      TransactLog(false, 0, where + " is answered from its stored row " + outcome.QVID +
+                                (standsOffline ? ", kept in " + OfflineRequestFilePath() +
+                                                     " where it was put before the server stopped"
+                                               : std::string()));
     }
   } catch (const std::exception& e) {
     TransactLog(true, 0, std::string("ERROR: AnswerStoredLines- ") + e.what());
   }
+  held.format->AnswersLineInOfflineFile(false);
   unplaced.After(held, answered);
   // A replayed line answered here that its ".err" file could not take.
   if (!KeepUnkeptReplayLines(held.format->TakeUnkeptLines(), held.requestPath) && unplaced.index >= 0) {

@@ -232,9 +232,12 @@ void TMonitorTransProcess::Answer() {
       // Lines that have no place yet keep the request held, unfinished: its
       // hold and its journal (without their answers) stay for the next
       // start or replay, which answers and keeps them.
-      if (KeepUnkeptReplayLines()) {
+      const std::vector<TUnkeptLine> unkept = tranFile_.TakeUnkeptLines();
+      if (quorlen::KeepUnkeptReplayLines(unkept, requestPath_)) {
         try {
           tranFile_.JournalWithheldAnswers();
+          // The journal says where they went now: their note is done with.
+          ForgetKeptReplayLines(unkept);
           tranFile_.Finish(request_);
         } catch (...) {
           TraceError("Execute", ErrorMessageOf(std::current_exception()));
@@ -298,10 +301,6 @@ void TMonitorTransProcess::AnswerLine(int index, bool stopped) {
     TraceError("Execute", ErrorMessageOf(std::current_exception()));
   }
   if (request_.GetKind() == TRequest::kIPRequest) answeredIP_.push_back(tran_);
-}
-
-bool TMonitorTransProcess::KeepUnkeptReplayLines() {
-  return quorlen::KeepUnkeptReplayLines(tranFile_.TakeUnkeptLines(), requestPath_);
 }
 
 void TMonitorTransProcess::TraceNotSent(int from, int count, const std::string& asked) const {

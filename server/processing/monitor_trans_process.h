@@ -108,9 +108,6 @@ class TMonitorTransProcess {
   // `stopped`: the server was asked to stop before the line went.
   void AnswerLine(int index, bool stopped);
   void TraceNotSent(int from, int count, const std::string& asked) const;
-  // The lines of a replay its ".err" file could not take (unkept_replay_lines.h);
-  // false when they have no place yet: the request stays held.
-  bool KeepUnkeptReplayLines();
 
   // From its taking to the end of its answer the request goes before the
   // reversals due: those of every link while its line is not read yet, then

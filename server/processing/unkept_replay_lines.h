@@ -10,11 +10,24 @@
 #include <string>
 #include <vector>
 
+#include "server/intake/request_file.h"
+
 namespace quorlen {
 
 // `request`: the replay's request file, as the warning names it. True when
 // every line has its place now (or there was none); false when none was
 // kept: the caller keeps the request held.
-[[nodiscard]] bool KeepUnkeptReplayLines(const std::vector<std::string>& lines, const std::string& request);
+// Lines of a held request are noted (unkept_lines_note.h) before they go
+// into the offline file: the caller forgets the note once the journal holds
+// their answers.
+[[nodiscard]] bool KeepUnkeptReplayLines(const std::vector<TUnkeptLine>& lines, const std::string& request);
+
+// Their answers are journalled: the note of where they went goes.
+void ForgetKeptReplayLines(const std::vector<TUnkeptLine>& lines);
+
+// Stop points: the lines noted, not yet in the offline file; in it, their
+// answers not yet journalled.
+inline constexpr const char* kStepUnkeptLinesNoted = "unkept-lines-noted";
+inline constexpr const char* kStepUnkeptLinesKept = "unkept-lines-kept";
 
 }  // namespace quorlen

@@ -9,6 +9,7 @@
 
 #include "server/intake/replay_folder.h"
 #include "server/processing/offline_line_keeping.h"
+#include "server/processing/unkept_lines_note.h"
 
 namespace quorlen {
 namespace {
@@ -64,6 +65,63 @@ TEST(OfflineLineNoteTest, ANoteNotAsTheServerWritesItIsNoNote) {
   for (const auto& [name, bytes] : cases) {
     TOfflineLineNote read;
     EXPECT_FALSE(ReadableOfflineLineNote(bytes, read)) << name;
+  }
+}
+
+// The note of a replay's lines put in the offline file: one entry a line.
+TEST(UnkeptLinesNoteTest, ANoteAsTheServerWritesItIsReadBack) {
+  const std::vector<std::vector<TUnkeptLinesEntry>> cases = {
+      {{{kKey}, 0, false}},
+      {{{"abc-Def-ghij-k", "abc-Def-ghij-l", "abc-Def-ghij-ba"}, 17, false}},
+      {{{kKey}, 0, true}, {{"x-y-b", "x-y-c"}, 4294967296ull, false}},
+  };
+  for (const std::vector<TUnkeptLinesEntry>& written : cases) {
+    const std::string bytes = WrittenUnkeptLinesNote(written);
+    std::vector<TUnkeptLinesEntry> read;
+    ASSERT_TRUE(ReadableUnkeptLinesNote(bytes, read)) << bytes;
+    ASSERT_EQ(read.size(), written.size()) << bytes;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      EXPECT_EQ(read[k].keys, written[k].keys) << bytes;
+      EXPECT_EQ(read[k].kept, written[k].kept) << bytes;
+      if (!written[k].kept) EXPECT_EQ(read[k].linesBefore, written[k].linesBefore) << bytes;
+    }
+  }
+}
+
+TEST(UnkeptLinesNoteTest, ANoteNotAsTheServerWritesItIsNoNote) {
+  const std::string whole = WrittenUnkeptLinesNote({{{"abc-Def-k", "abc-Def-l"}, 12, false}});
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"empty", ""},
+      {"no line end", whole.substr(0, whole.size() - 1)},
+      {"cut in its keys", whole.substr(0, 5)},
+      {"cut after its keys", "abc-Def-k abc-Def-l\t"},
+      {"no count", "abc-Def-k\n"},
+      {"a third field", "abc-Def-k\t12\t3\n"},
+      {"no key", "\t12\n"},
+      {"an empty key", "abc-Def-k  abc-Def-l\t12\n"},
+      {"a blank at the end of the keys", "abc-Def-k \t12\n"},
+      {"a key with a slash", "abc/Def-k\t12\n"},
+      {"a key with a digit", "abc-Def-k1\t12\n"},
+      {"a key without its line", "abcDef\t12\n"},
+      {"a key ending in a dash", "abc-Def-\t12\n"},
+      {"keys of two requests", "abc-Def-k abc-Deg-l\t12\n"},
+      {"a count with a sign", "abc-Def-k\t+12\n"},
+      {"a negative count", "abc-Def-k\t-12\n"},
+      {"a count of letters", "abc-Def-k\t12x\n"},
+      {"another word than kept", "abc-Def-k\tKEPT\n"},
+      {"a count beyond any", "abc-Def-k\t" + std::string(40, '9') + "\n"},
+      {"an empty line", whole + "\n"},
+      {"a line end of two bytes", "abc-Def-k\t12\r\n"},
+      {"oversize", std::string(9u << 20, 'a') + "-b\t1\n"},
+  };
+  for (const std::size_t at : {std::size_t{1}, whole.find('\t') + 1}) {
+    std::string nul = whole;
+    nul.insert(at, 1, '\0');
+    cases.emplace_back("a NUL at " + std::to_string(at), nul);
+  }
+  for (const auto& [name, bytes] : cases) {
+    std::vector<TUnkeptLinesEntry> read;
+    EXPECT_FALSE(ReadableUnkeptLinesNote(bytes, read)) << name;
   }
 }
 

@@ -43,6 +43,7 @@
 #include "server/intake/replay_line_places.h"
 #include "server/jobs/offline_files.h"
 #include "server/processing/offline_requests.h"
+#include "server/processing/unkept_replay_lines.h"
 #include "tests/support/simulated_modem.h"
 #include "tests/support/tarnwell_ip_host.h"
 #include "tests/support/twl_server_fixture.h"
@@ -1192,4 +1193,78 @@ INSTANTIATE_TEST_SUITE_P(Formats, RequestLinesByFormatTest,
                          });
 
 }  // namespace
+// A replay whose ".err" file has no room (a folder stands in its name) puts
+// the lines it cannot keep there into the offline file, then journals their
+// answers. Killed at each instant around that write (the replay's, or that
+// of the start answering the lines again while there is still no room) and
+// restarted with room, every line ends in exactly one of the two files; sent again the
+// owner's way (both files), each sale is at the host once more, never twice.
+TEST_F(RequestLinesTest, LinesPutInTheOfflineFileStandInNoOtherFileWhateverTheKill) {
+  const std::string kept = root_.File("Quorlen/LocalTran/offline.err");
+  const std::string replay = root_.File("Quorlen/LocalTran/offline.req");
+  const std::string note = (std::filesystem::path(OfflineRequestFilePath()).parent_path() / "Offline.unkept").string();
+  struct TKillCase {
+    const char* step;            // the replay killed there
+    const char* startKilledAt;   // then a start, the ".err" file still without room, killed there (null: none)
+    bool inOfflineFile;          // where the start with room leaves the lines: the offline file, or the ".err" file
+  };
+  const TKillCase cases[] = {
+      {kStepReplayLinePlaced, nullptr, false},  // before the note
+      {kStepUnkeptLinesNoted, nullptr, false},  // noted, the offline file not yet written
+      {kStepUnkeptLinesKept, nullptr, true},    // in the offline file, the answers not yet journalled
+      {kStepLineJournalled, nullptr, true},     // the answers journalled
+      // The start that answers the lines again puts them in the offline file itself.
+      {kStepReplayLinePlaced, kStepUnkeptLinesNoted, false},
+      {kStepReplayLinePlaced, kStepUnkeptLinesKept, true},
+  };
+  int takenBack = 0;
+  for (const TKillCase& cut : cases) {
+    SCOPED_TRACE(std::string(cut.step) + ", the start killed at " + (cut.startKilledAt ? cut.startKilledAt : "none"));
+    TLine declined = NextLine();
+    declined.amount = std::to_string(50 + takenBack) + ".13";  // odd cents: the host declines the sale
+    const std::vector<TLine> spell = {declined, NextLine(), NextLine()};
+    std::vector<std::string> lines;
+    for (const TLine& line : spell) lines.push_back(KindNamed("sale").comma(line));
+    StartAgain(true);
+    for (const std::string& line : lines) EXPECT_EQ(Till(line), "\"YOFFLIN\"\r\n") << Log();
+    testing::AskToStopAt("QorlnSrv", cut.step);
+    StartAgain(false, [&] {
+      ASSERT_EQ(::rename(OfflineRequestFilePath().c_str(), replay.c_str()), 0);
+      std::filesystem::create_directories(kept);
+    });
+    if (HasFatalFailure()) return;
+    KillWhenStopped(cut.step);
+    if (HasFatalFailure()) return;
+    if (cut.startKilledAt != nullptr) {
+      testing::AskToStopAt("QorlnSrv", cut.startKilledAt);
+      LaunchServer(false);
+      KillWhenStopped(cut.startKilledAt);
+      if (HasFatalFailure()) return;
+    }
+    StartAgain(false, [&] { std::filesystem::remove(kept); });
+    ExpectTakenBack(++takenBack);
+    std::vector<std::string> waiting;
+    if (FileExists(OfflineRequestFilePath())) EXPECT_TRUE(ReadOfflineRequestLines(waiting));
+    const std::vector<std::string> inErr = FileExists(kept) ? KeptLines(kept) : std::vector<std::string>();
+    EXPECT_EQ(waiting, cut.inOfflineFile ? lines : std::vector<std::string>()) << Log();
+    EXPECT_EQ(inErr, cut.inOfflineFile ? std::vector<std::string>() : lines) << Log();
+    EXPECT_FALSE(FileExists(note)) << Log();
+    EXPECT_EQ(AtHost(spell[0]), 1u) << Log();
+    EXPECT_EQ(AtHost(spell[1]) + AtHost(spell[2]), 0u) << Log();
+    // The owner's way: the kept file sent again where it lies, and the
+    // offline file processed.
+    if (!inErr.empty()) {
+      ASSERT_EQ(::rename(kept.c_str(), replay.c_str()), 0) << Log();
+      ExpectTakenBack(++takenBack);
+    }
+    if (!waiting.empty()) {
+      StartAgain(false, [] { ASSERT_TRUE(MoveIntoLocalTran(OfflineRequestFilePath(), "offline.req")); });
+      ExpectTakenBack(++takenBack);
+    }
+    EXPECT_EQ(AtHost(spell[0]), 2u) << Log();
+    for (const TLine& line : {spell[1], spell[2]}) EXPECT_EQ(AtHost(line), 1u) << line.amount << " " << Log();
+    std::filesystem::remove(kept);
+  }
+}
+
 }  // namespace quorlen
