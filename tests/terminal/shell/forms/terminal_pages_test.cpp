@@ -711,8 +711,10 @@ TEST_F(TerminalPagesTest, APickedCardIsShownMaskedAndOnlyTheRequestTakesItWhole)
     EXPECT_EQ(Text(form, "txtForceCC"), c.shown);
     EXPECT_EQ(TWindowPage(form).Text("txtForceCC"), c.taken);
     // No box of the window shows a whole number it was not typed.
-    for (const QLineEdit* box : form.findChildren<QLineEdit*>()) {
-      if (std::string(c.taken) != c.shown) EXPECT_NE(box->text().toStdString(), c.taken) << box->objectName().toStdString();
+    if (std::string(c.taken) != c.shown) {
+      for (const QLineEdit* box : form.findChildren<QLineEdit*>()) {
+        EXPECT_NE(box->text().toStdString(), c.taken) << box->objectName().toStdString();
+      }
     }
     // A search asks the picker with the card the request would take.
     form.btnForceSearchClick();
