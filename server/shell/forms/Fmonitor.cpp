@@ -503,7 +503,9 @@ void TfrmMonitor::SaveLog() {
   QFileDialog dialog(this, "Save Log As", Q(SaveLogStart()), "Text files (*.log)");
   dialog.setObjectName("dlgSaveLog");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setDefaultSuffix("txt");
+  // A name typed without a suffix gets the one the filter lists, so the file
+  // is not hidden by it; a name with its own suffix keeps it.
+  dialog.setDefaultSuffix("log");
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   const QString file = dialog.selectedFiles().front();
   std::string text;

@@ -14,6 +14,7 @@
 #include "common/settings/vskkdr_ini.h"
 #include "common/system/sys_event_log.h"
 #include "terminal/receipts/rcpt_data.h"
+#include "terminal/shell/kept_cards.h"
 #include "terminal/shell/terminal_login.h"
 #include "terminal/shell/transaction_pages.h"
 
@@ -67,6 +68,8 @@ class TfrmTerminal : public QMainWindow {
   QTabWidget* PageControl() const { return pageControl_; }
   QPushButton* ProcessButton() const { return btnProcess_; }
   QTimer* TimerSwipe() const { return timerSwipe_; }
+  // The whole card numbers picked rows put, masked, into card boxes.
+  const TKeptCards& KeptCards() const { return keptCards_; }
 
   bool CheckServerPresent();
   // The server-not-found dialog; the clerk's choice.
@@ -227,6 +230,7 @@ class TfrmTerminal : public QMainWindow {
   THeaderPanel* header_ = nullptr;
   std::unique_ptr<TSysEventLog> eventLog_;
   std::map<const QObject*, const TPageBox*> pageBoxes_;
+  TKeptCards keptCards_;
   bool nextFieldBackward_ = false;
   // F12 came while a swipe was still being read: the swipe timer processes
   // the page once the card is in its boxes.

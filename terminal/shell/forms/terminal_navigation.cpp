@@ -17,6 +17,7 @@
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/form_strings.h"
 #include "terminal/shell/forms/header_panel.h"
+#include "terminal/shell/forms/window_page.h"
 #include "terminal/shell/page_input.h"
 #include "terminal/shell/terminal_entry_points.h"
 #include "terminal/shell/terminal_numbers.h"
@@ -30,6 +31,8 @@ constexpr int kProcessLeft = 247;
 constexpr int kProcessBelow = 150;
 constexpr const char* kGroupNames[] = {"DCOBarGroupCredit", "DCOBarGroupGift"};
 constexpr const char* kBarLists[] = {"DCOBVertListViewCredit", "DCOBVertListViewGift"};
+// The card boxes a picked row fills; they show its card masked.
+constexpr const char* kPickedCardBoxes[] = {"txtForceCC", "txtVoidCC"};
 
 // A label and box whose caption and hint follow a required-field setting.
 struct TRequiredField {
@@ -163,6 +166,12 @@ void TfrmTerminal::WireNavigation() {
   }
   auto* bar = Control<QToolBox>("DCOutBar");
   connect(bar, &QToolBox::currentChanged, this, [this] { DCOutBarChange(); });
+  // Whatever else comes into a card box a picked row filled (typed, swiped,
+  // cleared) is taken instead of the row's kept number.
+  for (const char* card : kPickedCardBoxes) {
+    connect(Control<QLineEdit>(card), &QLineEdit::textChanged, this,
+            [this, card](const QString& text) { keptCards_.Changed(card, text.toStdString()); });
+  }
   // The keyboard never rests on the bar.
   bar->setFocusPolicy(Qt::NoFocus);
   for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) button->setFocusPolicy(Qt::NoFocus);
@@ -382,9 +391,10 @@ void TfrmTerminal::LayOutCheckPanel() {
 void TfrmTerminal::btnItemBrowseClick() {
   TTransactionPick pick;
   if (TerminalEntryPoints().SelectTransactionItem("V", pick)) {
+    const std::string shownCard = keptCards_.Keep("txtVoidCC", pick.cardNumber);
     const std::pair<const char*, const std::string*> fills[] = {{"txtVoidItem", &pick.itemNumber},
                                                                 {"txtVoidAmt", &pick.amount},
-                                                                {"txtVoidCC", &pick.cardNumber},
+                                                                {"txtVoidCC", &shownCard},
                                                                 {"txtVoidExp", &pick.expiry},
                                                                 {"txtVoidMerchantID", &pick.merchantId},
                                                                 {"txtVoidPickedRow", &pick.pickedRow}};
@@ -404,10 +414,13 @@ void TfrmTerminal::btnItemBrowseClick() {
 void TfrmTerminal::btnForceSearchClick() {
   TTransactionPick pick;
   pick.approvalCode = Control<QLineEdit>("txtForceAuth")->text().toStdString();
-  pick.cardNumber = Control<QLineEdit>("txtForceCC")->text().toStdString();
+  pick.cardNumber = TWindowPage(*this).Text("txtForceCC");
   if (!TerminalEntryPoints().SelectTransactionItem("F", pick)) return;
+  // The card is shown masked, as the picker showed it; its whole number
+  // stays in memory for the completion.
+  const std::string shownCard = keptCards_.Keep("txtForceCC", pick.cardNumber);
   const std::pair<const char*, const std::string*> fills[] = {{"txtForceAmt", &pick.amount},
-                                                              {"txtForceCC", &pick.cardNumber},
+                                                              {"txtForceCC", &shownCard},
                                                               {"txtForceExp", &pick.expiry},
                                                               {"txtForceAuth", &pick.approvalCode},
                                                               {"txtForcePickedRow", &pick.pickedRow}};

@@ -18,7 +18,9 @@ std::string Cell(const QTableWidget* grid, int row, int column) {
 }  // namespace
 
 std::string TWindowPage::Text(const std::string& box) const {
-  if (auto* edit = form_.Control<QLineEdit>(box.c_str())) return edit->text().toStdString();
+  // A card box a picked row filled shows the card masked; its request takes the whole number.
+  if (auto* edit = form_.Control<QLineEdit>(box.c_str()))
+    return form_.KeptCards().Resolve(box, edit->text().toStdString());
   if (auto* combo = form_.Control<QComboBox>(box.c_str())) return combo->currentText().toStdString();
   return {};
 }

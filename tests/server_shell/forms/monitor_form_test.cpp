@@ -210,6 +210,30 @@ TEST_F(MonitorFormTest, SaveLogAsStartsInTheLogFolder) {
   EXPECT_EQ(shown.toStdString(), std::filesystem::canonical(root_.File("logs")).string());
 }
 
+// A name typed without a suffix is saved as a log, the kind the dialog
+// lists; a name with its own suffix keeps it.
+TEST_F(MonitorFormTest, SaveLogAsGivesANameWithoutASuffixTheLogsOwn) {
+  ASSERT_TRUE(ForceDirectories(root_.File("logs")));
+  root_.Write("Quorlen/QorlnSrv.ini", "[LOGGING]\r\nLOGFILENAME=" + root_.File("logs/QorlnSrv.log") + "\r\n");
+  const struct {
+    const char* typed;
+    const char* saved;
+  } cases[] = {{"today", "today.log"}, {"today2.log", "today2.log"}, {"today3.txt", "today3.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    QTimer::singleShot(0, [&] {
+      Eventually([] { return QApplication::activeModalWidget() != nullptr; });
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (dialog == nullptr) return;
+      dialog->selectFile(c.typed);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    monitor_->SaveAs1Click();
+    EXPECT_TRUE(std::filesystem::exists(root_.File(std::string("logs/") + c.saved)));
+  }
+  EXPECT_FALSE(std::filesystem::exists(root_.File("logs/today.txt")));
+}
+
 TEST_F(MonitorFormTest, AskingToCloseEndsTheMessageLoopAndClosingFreesTheMonitor) {
   QTimer::singleShot(0, monitor_, [this] { monitor_->CloseMainForm(); });
   EXPECT_EQ(QApplication::exec(), 0);

@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "common/system/system_helpers.h"
@@ -27,6 +28,7 @@
 #include "platform/process.h"
 #include "terminal/shell/forms/Fterminal.h"
 #include "terminal/shell/forms/header_panel.h"
+#include "terminal/shell/forms/window_page.h"
 #include "terminal/shell/terminal_entry_points.h"
 #include "tests/common/forms/qt_test_app.h"
 #include "tests/support/scripted_prompt.h"
@@ -582,13 +584,14 @@ class TFakePicker : public TTerminalEntryPoints {
   std::string merchantId = "0001";
   std::string pickedRow;
   std::string receipt = "1001";
+  std::string cardNumber = "4111111111111111";
   std::string kind;
   TTransactionPick presets;
   bool SelectTransactionItem(const std::string& k, TTransactionPick& pick) override {
     kind = k;
     presets = pick;
     if (!picks) return false;
-    pick = {"0007", "25.00", merchantId, "AP1234", "1229", "4111111111111111", pickedRow, receipt};
+    pick = {"0007", "25.00", merchantId, "AP1234", "1229", cardNumber, pickedRow, receipt};
     return true;
   }
 };
@@ -604,7 +607,9 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     EXPECT_EQ(picker->kind, "V");
     EXPECT_EQ(Text(form, "txtVoidItem"), "0007");
     EXPECT_EQ(Text(form, "txtVoidAmt"), "25.00");
-    EXPECT_EQ(Text(form, "txtVoidCC"), "4111111111111111");
+    // The card is shown as the picker shows it; the void's request takes the whole number.
+    EXPECT_EQ(Text(form, "txtVoidCC"), "411111XXXXXX1111");
+    EXPECT_EQ(TWindowPage(form).Text("txtVoidCC"), "4111111111111111");
     EXPECT_EQ(Text(form, "txtVoidExp"), "1229");
     EXPECT_EQ(Text(form, "txtVoidMerchantID"), "0001");
     EXPECT_EQ(Focused(), "btnProcess");
@@ -647,6 +652,73 @@ TEST_F(TerminalPagesTest, SearchButtonsFillTheirBoxesFromThePickAndACancelChange
     picker->pickedRow.clear();
     form.btnItemBrowseClick();
     EXPECT_EQ(Text(form, "txtVoidPickedRow"), "");
+  }
+  SetTerminalEntryPoints(previous);
+}
+
+// A card number a picked row puts into the Force page is never shown whole:
+// the box shows it masked, the completion's request takes the whole number.
+// What comes into the box afterwards, typed, cleared or another pick, is what
+// the request takes; the kept number is gone with it.
+TEST_F(TerminalPagesTest, APickedCardIsShownMaskedAndOnlyTheRequestTakesItWhole) {
+  auto picker = std::make_shared<TFakePicker>();
+  const auto previous = SetTerminalEntryPoints(picker);
+  struct Case {
+    const char* name;
+    std::function<void(TfrmTerminal&)> after;  // what happens to the page after the pick
+    const char* shown;                         // the box's text then
+    const char* taken;                         // the request's card then
+  };
+  const Case cases[] = {
+      {"picked", [](TfrmTerminal&) {}, "411111XXXXXX1111", "4111111111111111"},
+      {"typed over",
+       [](TfrmTerminal& form) {
+         auto* box = form.Control<QLineEdit>("txtForceCC");
+         box->setFocus();
+         box->selectAll();
+         QTest::keyClicks(box, "5454545454545454");
+       },
+       "5454545454545454", "5454545454545454"},
+      {"one digit typed away",
+       [](TfrmTerminal& form) {
+         auto* box = form.Control<QLineEdit>("txtForceCC");
+         box->setFocus();
+         box->end(false);
+         QTest::keyClick(box, Qt::Key_Backspace);
+       },
+       "411111XXXXXX111", "411111XXXXXX111"},
+      {"cleared, then the mask put back",
+       [](TfrmTerminal& form) {
+         form.mnuClearClick();
+         form.Control<QLineEdit>("txtForceCC")->setText("411111XXXXXX1111");
+       },
+       "411111XXXXXX1111", "411111XXXXXX1111"},
+      {"another row picked",
+       [&](TfrmTerminal& form) {
+         picker->cardNumber = "5454545454545454";
+         form.btnForceSearchClick();
+       },
+       "545454XXXXXX5454", "5454545454545454"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    picker->cardNumber = "4111111111111111";
+    TfrmTerminal form;
+    Show(form);
+    form.SelectPage(4);
+    form.btnForceSearchClick();
+    c.after(form);
+    EXPECT_EQ(Text(form, "txtForceCC"), c.shown);
+    EXPECT_EQ(TWindowPage(form).Text("txtForceCC"), c.taken);
+    // No box of the window shows a whole number it was not typed.
+    if (std::string(c.taken) != c.shown) {
+      for (const QLineEdit* box : form.findChildren<QLineEdit*>()) {
+        EXPECT_NE(box->text().toStdString(), c.taken) << box->objectName().toStdString();
+      }
+    }
+    // A search asks the picker with the card the request would take.
+    form.btnForceSearchClick();
+    EXPECT_EQ(picker->presets.cardNumber, c.taken);
   }
   SetTerminalEntryPoints(previous);
 }

@@ -338,7 +338,12 @@ TEST_F(NotCapturedEndToEndTest, ASaleForcedAtTheTerminalAfterAForceOfUnknownOutc
     form.Control<QPushButton>("btnForceSearch")->click();
     EXPECT_EQ(results, (std::vector<std::string>{"0NC", "UNKNOWN"}));
     auto text = [&](const char* box) { return form.Control<QLineEdit>(box)->text().toStdString(); };
-    EXPECT_EQ(text("txtForceCC"), kVisa);
+    // The card is shown as the picker shows it, never whole; the completion
+    // below carries the whole number to the host.
+    EXPECT_EQ(text("txtForceCC"), "411111XXXXXX1111");
+    for (const QLineEdit* box : form.findChildren<QLineEdit*>()) {
+      EXPECT_EQ(box->text().toStdString().find(kVisa), std::string::npos) << box->objectName().toStdString();
+    }
     EXPECT_EQ(text("txtForceAmt"), "12.50");
     EXPECT_EQ(text("txtForceAuth"), "PA0501");
     form.ProcessButton()->click();
@@ -349,7 +354,7 @@ TEST_F(NotCapturedEndToEndTest, ASaleForcedAtTheTerminalAfterAForceOfUnknownOutc
   }
   EXPECT_TRUE(approved) << JoinLines(prompt_->Texts()) << Log();
   std::size_t seen = 0;
-  ExpectHostCalls(seen, {{kForceCode, {"1250", "PA0501"}, ""}, {kForceCode, {"1250", "PA0501"}, ""}});
+  ExpectHostCalls(seen, {{kForceCode, {"1250", "PA0501"}, ""}, {kForceCode, {"1250", "PA0501", kVisa}, ""}});
   EXPECT_EQ(Stored("APPROVALCODE"), "100006");
 
   for (int run = 1; run <= 2; ++run) {
