@@ -1,7 +1,9 @@
 #include "server/loop/stored_line_answers.h"
 
 #include <cstdlib>
+#include <functional>
 #include <set>
+#include <string>
 #include <thread>
 
 #include "common/base/qv_constants.h"
@@ -221,52 +223,48 @@ int AnswerStoredLines(THeldRequest& held, std::chrono::milliseconds inFlightWait
       const bool standsOffline = inOfflineFile.count(lineKey) != 0;
       held.format->AnswersLineInOfflineFile(standsOffline);
       if (!StoredOutcomeOf(database, lineKey, inFlightWait, outcome)) {
-        // Without a row it went to no host: the replay that kept it had
-        // answered it not sent.
-        if (standsOffline) {
+        const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
+        // A line with no row answered as `set` says, its journal entry added
+        // and the trace told `said`; false when the line cannot be read.
+        const auto answerWithoutRow = [&](const std::function<void(TQVTran&)>& set, bool countsNotSent,
+                                          const std::string& said) {
           std::string entry;
-          const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-          if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry, lineKey)) {
+          if (!held.format->AnswerEntryOf(held.requestPath, index, set, entry, lineKey)) {
             TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
-            break;
+            return false;
           }
           held.journal += entry;
           ++held.answered;
-          if (notSent != nullptr) ++*notSent;
+          if (countsNotSent && notSent != nullptr) ++*notSent;
           ++answered;
-          TransactLog(false, 0, where + " never went to a host; it is answered " + kNotSentNote +
-                                    ", kept in " + OfflineRequestFilePath() + " where it was put before the server stopped");
+          TransactLog(false, 0, where + said);
+          return true;
+        };
+        // Without a row it went to no host: the replay that kept it had
+        // answered it not sent.
+        if (standsOffline) {
+          if (!answerWithoutRow(SetStoppedBeforeSent, true,
+                                " never went to a host; it is answered " + std::string(kNotSentNote) + ", kept in " +
+                                    OfflineRequestFilePath() + " where it was put before the server stopped")) {
+            break;
+          }
           continue;
         }
         // An offline line's home is the offline file: its keeping is
         // finished and it is answered as it was to be.
         if (OfflineLineNoted(lineKey)) {
-          std::string entry;
-          const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-          if (!held.format->AnswerEntryOf(
-                  held.requestPath, index, [&](TQVTran& tran) { AnswerNotedOfflineLine(lineKey, tran); }, entry, lineKey)) {
-            TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
+          if (!answerWithoutRow([&](TQVTran& tran) { AnswerNotedOfflineLine(lineKey, tran); }, false,
+                                " is answered as the offline line it was being kept as")) {
             break;
           }
-          held.journal += entry;
-          ++held.answered;
-          ++answered;
-          TransactLog(false, 0, where + " is answered as the offline line it was being kept as");
           continue;
         }
         if (held.answered == 0 || !neverWent || !neverWent(index)) break;
-        std::string entry;
-        const std::string where = "Request file " + held.requestPath + " line " + std::to_string(index + 1);
-        if (!held.format->AnswerEntryOf(held.requestPath, index, SetStoppedBeforeSent, entry, lineKey)) {
-          TransactLog(true, 0, "ERROR: " + where + " cannot be read; it is not answered");
+        if (!answerWithoutRow(SetStoppedBeforeSent, true,
+                              " never went to a host before the server stopped; it is answered " +
+                                  std::string(kNotSentNote))) {
           break;
         }
-        held.journal += entry;
-        ++held.answered;
-        if (notSent != nullptr) ++*notSent;
-        ++answered;
-        TransactLog(false, 0, where + " never went to a host before the server stopped; it is answered " +
-                                  kNotSentNote);
         continue;
       }
       // The row is the line's by the identity its call carried: it answers

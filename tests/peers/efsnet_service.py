@@ -95,21 +95,12 @@ import xml.etree.ElementTree as ET
 from http.server import BaseHTTPRequestHandler
 
 import tls_peer
+from peer_gate import gate_opened_for
 
 NS = "https://efsnet.example/EFSnet2/"
 SOAP_ENV = "http://schemas.xmlsoap.org/soap/envelope/"
 BLANKS = " " * 37
 CREDENTIALS = ["StoreID", "StoreKey", "ApplicationID"]
-
-
-def gate_opened_for(path):
-    """How many calls the gate's file lets the service answer (none while
-    it is missing or being written)."""
-    try:
-        with open(path) as f:
-            return int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return 0
 
 
 def inputs(count, named):

@@ -141,6 +141,8 @@ import sys
 import threading
 import time
 
+from peer_gate import gate_opened_for
+
 STX, ETX, EOT, ENQ, ACK, NAK = 0x02, 0x03, 0x04, 0x05, 0x06, 0x15
 
 
@@ -793,16 +795,6 @@ def count_reversal(script, counter):
     with reversal_came:
         script[counter] = script.get(counter, 0) + 1
         reversal_came.notify_all()
-
-
-def gate_opened_for(path):
-    """How many requests the gate's file lets the host answer (none while
-    it is missing or being written)."""
-    try:
-        with open(path) as f:
-            return int(f.read().strip() or 0)
-    except (OSError, ValueError):
-        return 0
 
 
 def wait_slow(script, message, seconds):

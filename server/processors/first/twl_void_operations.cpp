@@ -1,6 +1,7 @@
 // The first processor's void, force, pre-authorisation completion and
 // adjustment: each finds the earlier transaction the host knows by its item
 // or approval number before it makes its IRetail call.
+#include <functional>
 #include <string>
 
 #include "common/base/text_helpers.h"
@@ -237,6 +238,51 @@ class TPickedVoidHold {
   TPickedRowClaim claim_;
 };
 
+// The earlier capture of an authorisation (a completion or a force of the
+// open batch) voided before a new one goes. False, the record answered and
+// nothing more sent, when the void was refused (the earlier one stands) or
+// its outcome is unknown (it is not said to stand).
+bool VoidEarlierCapture(TTWLRetailTransactions& link, TQVTran& tran, const IRetailRef& retail,
+                        const std::string& item, const std::string& amount, const std::string& operation) {
+  TQVTran earlier = OwnVoid(tran, amount, item);
+  link.VoidTransaction(earlier, retail);
+  if (earlier.RESULT_SUCCESS) return true;
+  const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
+  if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
+    DeclineWithTrace(tran, kAlreadyForced);
+    return false;
+  }
+  tran.RESULT_SUCCESS = false;
+  tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
+  tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
+  TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, amount, operation);
+  return false;
+}
+
+// The new capture not made once the earlier one was voided: the earlier one
+// is made again by `makeAgain` on a record of its own (the clerk's answer
+// stays the new capture's), unless the new one's outcome is unknown, when
+// making it again could capture twice. The record's words say what stands.
+void RestoreEarlierCapture(TQVTran& tran, const std::string& replaced, const std::string& operation,
+                           const std::function<bool(TQVTran&)>& makeAgain) {
+  const TOutcome outcome = OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
+  if (outcome != TOutcome::Declined && outcome != TOutcome::NotSent) {
+    TellReplacedCapture(tran, TReplacedCapture::NewUnknown, replaced, operation);
+    return;
+  }
+  TransactLog(false, 0, operation + "- the new capture was not made: the earlier one (" + replaced +
+                            ") is made again");
+  TQVTran restore = tran;
+  restore.PICKEDROW.clear();
+  restore.AMOUNT = replaced;
+  const bool restored = makeAgain(restore);
+  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, replaced,
+                      operation);
+  if (!restored) {
+    TransactLog(true, 0, operation + "- the earlier capture was not made again: " + restore.RESULT_DESCRIPTION);
+  }
+}
+
 // A voice authorisation is captured once: a force naming its code again
 // replaces the earlier force of the open batch, voided first (for what it
 // holds), and one forced in a settled batch refuses it. False, the record
@@ -253,23 +299,9 @@ bool ReplaceEarlierForce(TTWLRetailTransactions& link, TQVTran& tran, const IRet
   std::string item;
   std::string amount;
   if (!FindCompletionInBatch(tran.ACCOUNT, voice, tran.MERCHANTID, tran.BANKID, item, amount)) return true;
-  TQVTran earlier = OwnVoid(tran, amount, item);
-  link.VoidTransaction(earlier, retail);
-  if (earlier.RESULT_SUCCESS) {
-    replaced = amount;
-    return true;
-  }
-  const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
-  if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
-    DeclineWithTrace(tran, kAlreadyForced);
-    return false;
-  }
-  // The void may have taken the earlier force back: it is not said to stand.
-  tran.RESULT_SUCCESS = false;
-  tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
-  tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
-  TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, amount, "ForceTransaction");
-  return false;
+  if (!VoidEarlierCapture(link, tran, retail, item, amount, "ForceTransaction")) return false;
+  replaced = amount;
+  return true;
 }
 
 std::string PaddedLeft(std::string text, size_t width, char fill) {
@@ -326,22 +358,9 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     const ComLong asked = Cents(tran.AMOUNT);
     const bool replaces =
         FindCompletionInBatch(tran.ACCOUNT, completes, tran.MERCHANTID, tran.BANKID, earlierItem, earlierAmount);
-    if (replaces) {
-      TQVTran earlier = OwnVoid(tran, earlierAmount, earlierItem);
-      VoidTransaction(earlier, retail);
-      if (!earlier.RESULT_SUCCESS) {
-        const TOutcome voided = OutcomeOf(false, earlier.RESULT_APPROVALCODE, earlier.RESULT_DESCRIPTION);
-        if (voided == TOutcome::Declined || voided == TOutcome::NotSent) {
-          DeclineWithTrace(tran, kAlreadyForced);
-          return;
-        }
-        // The void may have taken the earlier completion back: it is not said to stand.
-        tran.RESULT_SUCCESS = false;
-        tran.RESULT_APPROVALCODE = earlier.RESULT_APPROVALCODE;
-        tran.RESULT_DESCRIPTION = earlier.RESULT_DESCRIPTION;
-        TellReplacedCapture(tran, TReplacedCapture::VoidUnknown, earlierAmount, "PreAuthCompletionTransaction");
-        return;
-      }
+    if (replaces &&
+        !VoidEarlierCapture(*this, tran, retail, earlierItem, earlierAmount, "PreAuthCompletionTransaction")) {
+      return;
     }
     // Whatever ends the completion from here, the earlier one voided does not
     // leave the pre-authorisation uncaptured unsaid.
@@ -407,25 +426,9 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
 void TTWLRetailTransactions::RestoreEarlierCompletion(TQVTran& tran, bool isOverride, IRetailRef retail,
                                                       const TPreAuthorization* known,
                                                       const std::string& earlierAmount) {
-  const TOutcome outcome = OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
-  if (outcome != TOutcome::Declined && outcome != TOutcome::NotSent) {
-    // The new completion may stand: completing again could capture twice.
-    TellReplacedCapture(tran, TReplacedCapture::NewUnknown, earlierAmount, "PreAuthCompletionTransaction");
-    return;
-  }
-  TransactLog(false, 0, "PreAuthCompletionTransaction- the new completion was not made: the earlier one (" +
-                            earlierAmount + ") is made again");
-  // On a record of its own: the clerk's answer stays the new completion's.
-  TQVTran restore = tran;
-  restore.PICKEDROW.clear();
-  restore.AMOUNT = earlierAmount;
-  const bool restored = PreAuthCompletionTransaction(restore, isOverride, retail, known);
-  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, earlierAmount,
-                      "PreAuthCompletionTransaction");
-  if (!restored) {
-    TransactLog(true, 0, "PreAuthCompletionTransaction- the earlier completion was not made again: " +
-                             restore.RESULT_DESCRIPTION);
-  }
+  RestoreEarlierCapture(tran, earlierAmount, "PreAuthCompletionTransaction", [&](TQVTran& restore) {
+    return PreAuthCompletionTransaction(restore, isOverride, retail, known);
+  });
 }
 
 bool TTWLRetailTransactions::InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent,
@@ -493,22 +496,9 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
       SettleThePickedRow(tran, false);
       return;
     }
-    if (replaced.empty()) return;
     // The earlier force voided and this one not made: the voice
     // authorisation would be left with no capture.
-    const TOutcome outcome = OutcomeOf(false, tran.RESULT_APPROVALCODE, tran.RESULT_DESCRIPTION);
-    if (outcome != TOutcome::Declined && outcome != TOutcome::NotSent) {
-      TellReplacedCapture(tran, TReplacedCapture::NewUnknown, replaced, "ForceTransaction");
-      return;
-    }
-    TransactLog(false, 0, "ForceTransaction- the new force was not made: the earlier one (" + replaced +
-                              ") is made again");
-    TQVTran restore = tran;
-    restore.PICKEDROW.clear();
-    restore.AMOUNT = replaced;
-    const bool restored = force(restore);
-    TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, replaced,
-                        "ForceTransaction");
+    if (!replaced.empty()) RestoreEarlierCapture(tran, replaced, "ForceTransaction", force);
   });
 }
 
