@@ -21,7 +21,8 @@ inline constexpr std::chrono::milliseconds kCancelAgain{50};
 // timed out. A cancel reaches only a step that waits on the socket or timer
 // now: a composed operation (a TLS read taking a record the host sent
 // unasked, say) between two steps arms its next one after the cancel and
-// would wait for ever, so the cancel is given again until it ends.
+// would wait for ever, so the cancel is given again until it ends. A name
+// look-up under way is not cut by its cancel: it ends by its own bound.
 inline std::error_code RunWithin(asio::io_context& io, std::chrono::milliseconds limit,
                                  const std::function<void(TDone)>& start, const std::function<void()>& cancel) {
   std::optional<std::error_code> result;

@@ -23,6 +23,8 @@ constexpr TReplacedCaptureWords kReplacedCaptureWords[] = {
                      "captured and must be completed again", true},
     {R::NewUnknown, "the earlier completion of {A} was voided", true},
     {R::VoidUnknown, "the earlier completion of {A} may have been voided: see whether it stands", true},
+    {R::RestoreUnknown, "the earlier completion of {A} was voided and made again with no answer: see whether it "
+                        "stands", true},
     {R::CutByEnd, "the earlier completion was voided or may have been before the program ended: see which "
                   "completion stands", true},
 };
@@ -38,6 +40,13 @@ const TReplacedCaptureWords& ReplacedWordsOf(TReplacedCapture outcome) {
 }  // namespace
 
 std::span<const TReplacedCaptureWords> ReplacedCaptureWords() { return kReplacedCaptureWords; }
+
+TReplacedCapture RestoreOutcome(bool restored, TOutcome restoreOutcome) {
+  if (restored) return R::Restored;
+  const bool movedNothing = restoreOutcome == TOutcome::Declined || restoreOutcome == TOutcome::NotSent ||
+                            restoreOutcome == TOutcome::TakenBack;
+  return movedNothing ? R::NotRestored : R::RestoreUnknown;
+}
 
 std::string ReplacedCaptureText(TReplacedCapture outcome, const std::string& earlierAmount) {
   std::string text = ReplacedWordsOf(outcome).Words;

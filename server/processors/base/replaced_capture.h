@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 
+#include "common/com/outcome_words.h"
 #include "server/core/qv_tran.h"
 
 namespace quorlen {
@@ -27,6 +28,7 @@ enum class TReplacedCapture : std::uint8_t {
   NewUnknown,   // the new capture's outcome unknown: the earlier one stays voided
   VoidUnknown,  // the void of the earlier capture of unknown outcome: nothing more sent
   CutByEnd,     // the program ended after the earlier capture was voided, or may have been
+  RestoreUnknown,  // the earlier capture made again with no usable answer: it may stand
 };
 
 // What the clerk is told of each, after the new capture's own words, and
@@ -38,6 +40,11 @@ struct TReplacedCaptureWords {
   bool Warned;
 };
 std::span<const TReplacedCaptureWords> ReplacedCaptureWords();
+
+// What came of making the earlier capture again: made (`restored`), or
+// not, by what the call's own outcome says. One that may have gone is never
+// told "not captured": completing it again could capture twice.
+TReplacedCapture RestoreOutcome(bool restored, TOutcome restoreOutcome);
 
 // The words of `outcome` for an earlier capture of `earlierAmount`.
 std::string ReplacedCaptureText(TReplacedCapture outcome, const std::string& earlierAmount);

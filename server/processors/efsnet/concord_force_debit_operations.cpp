@@ -230,8 +230,9 @@ void TConcordStore::RestoreEarlierCapture(TQVTran& tran, S clerk, S account, S e
   restore.AMOUNT = earlierAmount;
   const bool restored = CreditCardSettle(restore, earlier.Receipt, clerk, earlierAmount, "", account,
                                          expiration, authorizationId, authorizationAmount);
-  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, earlierAmount,
-                      "CreditCardForce");
+  TellReplacedCapture(
+      tran, RestoreOutcome(restored, OutcomeOf(false, restore.RESULT_APPROVALCODE, restore.RESULT_DESCRIPTION)),
+      earlierAmount, "CreditCardForce");
   if (!restored) {
     TransactLog(true, 0, "CreditCardForce- the earlier completion was not made again: " + restore.RESULT_DESCRIPTION);
   }

@@ -88,12 +88,6 @@ class TTWLRetailTransactions : public TUnavailableTWLTransactions {
   // The completion of `pre`, the pre-authorisation the force named (nullptr
   // where none is stored: the completion goes by its approval code alone).
   bool PreAuthCompletionTransaction(TQVTran& tran, bool isOverride, IRetailRef retail, const TPreAuthorization* pre);
-  // After an earlier completion of the same pre-authorisation was voided and
-  // the new completion was not made: the earlier one (`earlierAmount`,
-  // dollars) completed again where the new one moved nothing, and the
-  // record's words saying what stands (replaced_capture.h).
-  void RestoreEarlierCompletion(TQVTran& tran, bool isOverride, IRetailRef retail, const TPreAuthorization* pre,
-                                const std::string& earlierAmount);
   // A force as it stands; never retried as an override.
   bool InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent, ComLong authAmount,
                                 const std::string& avsResult, const std::string& cvvResult,

@@ -6,6 +6,7 @@
 
 #include "common/base/text_helpers.h"
 #include "common/cards/cc_util.h"
+#include "common/com/outcome_words.h"
 #include "common/reports/settle_picked_row.h"
 #include "common/store/last_tran_records.h"
 #include "common/store/qv_database.h"
@@ -14,7 +15,6 @@
 #include "common/system/transact_log.h"
 #include "platform/ascii_text.h"
 #include "server/core/tran_utilities.h"
-#include "common/com/outcome_words.h"
 #include "server/processors/base/replaced_capture.h"
 #include "server/processors/first/twl_lookups.h"
 #include "server/processors/first/twl_transactions.h"
@@ -276,8 +276,9 @@ void RestoreEarlierCapture(TQVTran& tran, const std::string& replaced, const std
   restore.PICKEDROW.clear();
   restore.AMOUNT = replaced;
   const bool restored = makeAgain(restore);
-  TellReplacedCapture(tran, restored ? TReplacedCapture::Restored : TReplacedCapture::NotRestored, replaced,
-                      operation);
+  TellReplacedCapture(
+      tran, RestoreOutcome(restored, OutcomeOf(false, restore.RESULT_APPROVALCODE, restore.RESULT_DESCRIPTION)),
+      replaced, operation);
   if (!restored) {
     TransactLog(true, 0, operation + "- the earlier capture was not made again: " + restore.RESULT_DESCRIPTION);
   }
@@ -365,7 +366,10 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
     // Whatever ends the completion from here, the earlier one voided does not
     // leave the pre-authorisation uncaptured unsaid.
     const auto restoreIfNotMade = [&] {
-      if (replaces && !tran.RESULT_SUCCESS) RestoreEarlierCompletion(tran, isOverride, retail, known, earlierAmount);
+      if (!replaces || tran.RESULT_SUCCESS) return;
+      RestoreEarlierCapture(tran, earlierAmount, "PreAuthCompletionTransaction", [&](TQVTran& restore) {
+        return PreAuthCompletionTransaction(restore, isOverride, retail, known);
+      });
     };
 
     const bool visa = found && CardTypeName(tran.ACCOUNT) == "VISA";
@@ -423,14 +427,6 @@ bool TTWLRetailTransactions::PreAuthCompletionTransaction(TQVTran& tran, bool is
   return tran.RESULT_SUCCESS;
 }
 
-void TTWLRetailTransactions::RestoreEarlierCompletion(TQVTran& tran, bool isOverride, IRetailRef retail,
-                                                      const TPreAuthorization* known,
-                                                      const std::string& earlierAmount) {
-  RestoreEarlierCapture(tran, earlierAmount, "PreAuthCompletionTransaction", [&](TQVTran& restore) {
-    return PreAuthCompletionTransaction(restore, isOverride, retail, known);
-  });
-}
-
 bool TTWLRetailTransactions::InternalForceTransaction(TQVTran& tran, bool keyed, IRetailRef retail, bool cardPresent,
                                                       ComLong authAmount, const std::string& avsResult,
                                                       const std::string& cvvResult, const std::string& receipt,
@@ -486,6 +482,8 @@ void TTWLRetailTransactions::ForceTransaction(TQVTran& tran, bool isOverride, IR
       DeclineWithTrace(tran, kNoPreAuthApproval);
       return;
     }
+    // An amount that cannot go stops the force here, before an earlier force is voided.
+    (void)Cents(tran.AMOUNT);
     std::string replaced;
     if (!ReplaceEarlierForce(*this, tran, retail, replaced)) return;
     const auto force = [&](TQVTran& record) {

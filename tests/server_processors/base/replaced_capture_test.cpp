@@ -23,8 +23,31 @@ TEST(ReplacedCaptureWords, EachOutcomeHasWordsEveryAnswerFormCarries) {
     // Only a capture made again is known to stand.
     EXPECT_EQ(words.Warned, words.Outcome != TReplacedCapture::Restored);
   }
-  EXPECT_EQ(seen.size(), 5u);
+  EXPECT_EQ(seen.size(), 6u);
   EXPECT_NE(ReplacedCaptureText(TReplacedCapture::Restored, "27.00").find("27.00 stands"), std::string::npos);
+}
+
+// A capture made again that may have gone is never told "not captured":
+// the owner completing it again would capture twice.
+TEST(ReplacedCaptureWords, AnEarlierCaptureMadeAgainIsToldNotCapturedOnlyWhereItMovedNothing) {
+  struct TCase {
+    bool restored;
+    TOutcome outcome;
+    TReplacedCapture told;
+  };
+  const TCase cases[] = {
+      {true, TOutcome::Approved, TReplacedCapture::Restored},
+      {false, TOutcome::Declined, TReplacedCapture::NotRestored},
+      {false, TOutcome::NotSent, TReplacedCapture::NotRestored},
+      {false, TOutcome::TakenBack, TReplacedCapture::NotRestored},
+      {false, TOutcome::Unknown, TReplacedCapture::RestoreUnknown},
+      {false, TOutcome::ReversalSent, TReplacedCapture::RestoreUnknown},
+      {false, TOutcome::ReversalDue, TReplacedCapture::RestoreUnknown},
+      {false, TOutcome::ReversalDeclined, TReplacedCapture::RestoreUnknown},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(RestoreOutcome(c.restored, c.outcome), c.told) << static_cast<int>(c.outcome);
+  }
 }
 
 TEST(ReplacedCaptureWords, ALineIsAnsweredFromItsNewestRowOnlyWhereThatSaysWhatStands) {
